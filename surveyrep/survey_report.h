@@ -1,0 +1,13 @@
+// The HTML site survey report.
+#ifndef SURVEYREP_SURVEY_REPORT_H
+#define SURVEYREP_SURVEY_REPORT_H
+
+#include "surveyrep/survey_records.h"
+
+extern const char SURVEY_REPORT_PATH[];
+
+// Creates or empties the report file and writes the report of the table; writes nothing when the
+// file cannot be opened.
+void writeSurveyReport(const SS_SurveyTable *table);
+
+#endif
