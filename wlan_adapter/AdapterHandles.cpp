@@ -5,7 +5,8 @@
 #include "CTI_WLAN_AdapterAPI.h"
 #include "TI_OAL.h"
 
-namespace {
+namespace
+{
 
 constexpr int kHandleRefused = -1;
 

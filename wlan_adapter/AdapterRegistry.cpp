@@ -1,4 +1,5 @@
-// The adapter registry: a doubly linked list of named adapters, newest first, under the registry lock.
+// The adapter registry: a doubly linked list of named adapters, newest first, under the registry
+// lock.
 #include "AdapterRegistry.h"
 
 #include "OSLock.h"
@@ -7,7 +8,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 AdapterRegistryNode *registryHead = nullptr;
 

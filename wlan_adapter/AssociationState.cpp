@@ -1,7 +1,8 @@
 // The driver's association states folded into the ones the adapter reports.
 #include "AssociationState.h"
 
-namespace {
+namespace
+{
 // Indexed by the low byte of the driver's word; higher bytes pass through unchanged.
 constexpr uint32_t reportedStates[] = {0, 1, 2, 3, 4, 4, 5, 4, 0, 4, 4};
 constexpr uint32_t kLowByte = 0xFF;

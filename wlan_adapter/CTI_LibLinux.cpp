@@ -3,7 +3,8 @@
 
 #include <stdio.h>
 
-namespace {
+namespace
+{
 TI_OAL *instance = nullptr;
 int userCount = 0;
 } // namespace

@@ -4,7 +4,8 @@
 
 #include "TI_OAL.h"
 
-class CTI_LibLinux : public TI_OAL {
+class CTI_LibLinux : public TI_OAL
+{
 public:
 	~CTI_LibLinux() override = default;
 	void PrintText(const char *text) override;

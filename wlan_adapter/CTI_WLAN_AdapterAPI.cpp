@@ -7,10 +7,11 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 constexpr uint32_t supplicantCommands[] = {
-	0x222014, 0x222034, 0x222040, 0x223404, 0x223410, 0x223460, 0x223464, 0x223468,
-	0x22346C, 0x223470, 0x223488, 0x22348C, 0x223494, 0x22349C, 0x2234AC,
+        0x222014, 0x222034, 0x222040, 0x223404, 0x223410, 0x223460, 0x223464, 0x223468,
+        0x22346C, 0x223470, 0x223488, 0x22348C, 0x223494, 0x22349C, 0x2234AC,
 };
 } // namespace
 
@@ -23,8 +24,8 @@ bool IsSupplicantCommand(uint32_t code)
 }
 
 CTI_WLAN_AdapterAPI::CTI_WLAN_AdapterAPI(const char *name)
-	: interfaceName(nullptr), driverChannel(nullptr), supplicant(nullptr), auxObject(nullptr),
-	  oal(TI_OAL::GetInstance()), supplicantMode(0)
+    : interfaceName(nullptr), driverChannel(nullptr), supplicant(nullptr), auxObject(nullptr),
+      oal(TI_OAL::GetInstance()), supplicantMode(0)
 {
 	// Members that cannot be had stay null: the adapter then answers every command with -2.
 	auxObject = new (std::nothrow) uintptr_t(0);
@@ -63,7 +64,7 @@ CTI_WLAN_AdapterAPI::~CTI_WLAN_AdapterAPI()
 }
 
 int CTI_WLAN_AdapterAPI::SendCommand(uint32_t code, const void *in, uint32_t sizeIn, void *out,
-				     uint32_t sizeOut, uint32_t *bytesReturned)
+                                     uint32_t sizeOut, uint32_t *bytesReturned)
 {
 	if (supplicantMode != 0 && supplicant != nullptr && IsSupplicantCommand(code))
 		return supplicant->SendDataProxy(code, in, sizeIn);
@@ -80,7 +81,7 @@ int CTI_WLAN_AdapterAPI::GetAssociationState(uint32_t *state)
 	*state = 0;
 	uint32_t count;
 	int result = SendCommand(kCommandGetAssociationState, nullptr, 0, state,
-				 kAssociationStateSize, &count);
+	                         kAssociationStateSize, &count);
 	*state = MapAssociationState(*state);
 	return result;
 }

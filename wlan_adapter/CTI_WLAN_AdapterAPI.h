@@ -18,7 +18,8 @@ constexpr uint32_t kAssociationStateSize = 4;
 // True for the commands that go to the supplicant channel while supplicant mode is on.
 bool IsSupplicantCommand(uint32_t code);
 
-class CTI_WLAN_AdapterAPI : public TI_WLAN_AdapterAPI {
+class CTI_WLAN_AdapterAPI : public TI_WLAN_AdapterAPI
+{
 public:
 	// A null name gives an adapter whose channel stays closed.
 	explicit CTI_WLAN_AdapterAPI(const char *name);
@@ -30,13 +31,10 @@ public:
 	int SetRoamingTrigger(const uint8_t *buffer, uint16_t length) override;
 
 	int SendCommand(uint32_t code, const void *in, uint32_t sizeIn, void *out, uint32_t sizeOut,
-			uint32_t *bytesReturned);
+	                uint32_t *bytesReturned);
 	bool CheckBuffer(const void *address, uint32_t size);
 
-	const char *InterfaceName() const
-	{
-		return interfaceName;
-	}
+	const char *InterfaceName() const { return interfaceName; }
 
 private:
 	char *interfaceName;

@@ -15,7 +15,8 @@
 
 int controlSocket = 0;
 
-namespace {
+namespace
+{
 
 int systemIoctl(int fd, unsigned long request, void *argument)
 {
@@ -87,16 +88,15 @@ void DriverChannel_Release(DriverChannel *)
 }
 
 int DriverChannel_Send(DriverChannel *channel, uint32_t command, const void *in, uint32_t sizeIn,
-		       void *out, uint32_t sizeOut, uint32_t *bytesReturned)
+                       void *out, uint32_t sizeOut, uint32_t *bytesReturned)
 {
 	if (channel == nullptr || channel->name == nullptr)
 		return kResultChannelClosed;
-	return IPC_DeviceIoControl(channel->name, command, in, sizeIn, out, sizeOut,
-				   bytesReturned);
+	return IPC_DeviceIoControl(channel->name, command, in, sizeIn, out, sizeOut, bytesReturned);
 }
 
 int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint32_t sizeIn,
-			void *out, uint32_t sizeOut, uint32_t *bytesReturned)
+                        void *out, uint32_t sizeOut, uint32_t *bytesReturned)
 {
 	uint32_t direction = 0;
 	if (in != nullptr)
@@ -116,8 +116,9 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 	if (direction == kDirectionSetGet) {
 		length = std::max({sizeIn, sizeOut, kSetGetMinimum});
 		if (length >= kSetGetLimit) {
-			fprintf(stderr, "Max. size for SET_GET ioctl - %u bytes (sizeIn=%u, sizeOut=%u)\n",
-				kSetGetLimit, sizeIn, sizeOut);
+			fprintf(stderr,
+			        "Max. size for SET_GET ioctl - %u bytes (sizeIn=%u, sizeOut=%u)\n",
+			        kSetGetLimit, sizeIn, sizeOut);
 			return kResultNoMemory;
 		}
 		setgetBuf = static_cast<unsigned char *>(malloc(length));
@@ -167,8 +168,8 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 			memcpy(out, setgetBuf, std::min(count, sizeOut));
 			free(setgetBuf);
 		} else if (inPlace && count <= kInPlaceDataSize) {
-			// When the request carried an address, the driver answered through it: the data
-			// word holds that address, not an answer.
+			// When the request carried an address, the driver answered through it: the
+			// data word holds that address, not an answer.
 			memcpy(out, req.data, std::min(count, sizeOut));
 		}
 	}

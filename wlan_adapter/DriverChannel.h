@@ -34,8 +34,8 @@ const char *DriverChannel_Open(DriverChannel *channel, const char *name);
 void DriverChannel_Close(DriverChannel *channel);
 void DriverChannel_Release(DriverChannel *channel);
 int DriverChannel_Send(DriverChannel *channel, uint32_t command, const void *in, uint32_t sizeIn,
-		       void *out, uint32_t sizeOut, uint32_t *bytesReturned);
+                       void *out, uint32_t sizeOut, uint32_t *bytesReturned);
 int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint32_t sizeIn,
-			void *out, uint32_t sizeOut, uint32_t *bytesReturned);
+                        void *out, uint32_t sizeOut, uint32_t *bytesReturned);
 
 #endif

@@ -27,8 +27,9 @@ struct DriverRequest {
 	uint32_t command;
 	uint32_t direction;
 	uint32_t length;
-	// In-place data in the first bytes, or the address of the data buffer. As wide as an address,
-	// so on a 64-bit host it sits after four bytes of padding, as the driver there reads it.
+	// In-place data in the first bytes, or the address of the data buffer. As wide as an
+	// address, so on a 64-bit host it sits after four bytes of padding, as the driver there
+	// reads it.
 	alignas(uintptr_t) unsigned char data[sizeof(uintptr_t)];
 };
 

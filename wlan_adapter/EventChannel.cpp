@@ -14,7 +14,8 @@ int eventSocket = -1;
 int interfaceInitCount = 0;
 BindHook ipcBind = ::bind;
 
-namespace {
+namespace
+{
 
 // Callbacks are registered on the main thread and looked up on the event thread: a slot is
 // filled before it is published, and a word of 0 marks a slot that is free again.
@@ -99,13 +100,15 @@ int ipc_CreateInterface()
 	pthread_t thread;
 	int error = pthread_create(&thread, nullptr, _ipc_EventThread, nullptr);
 	if (error != 0)
-		printf("---ipc_CreateInterface() - ERROR code from pthread_create() is %d\n", error);
+		printf("---ipc_CreateInterface() - ERROR code from pthread_create() is %d\n",
+		       error);
 	return 0;
 }
 
 bool ipc_FromKernel(const struct sockaddr_nl &sender, socklen_t senderLength)
 {
-	return senderLength >= sizeof sender && sender.nl_family == AF_NETLINK && sender.nl_pid == 0;
+	return senderLength >= sizeof sender && sender.nl_family == AF_NETLINK &&
+	       sender.nl_pid == 0;
 }
 
 void *_ipc_EventThread(void *)
@@ -123,8 +126,9 @@ void *_ipc_EventThread(void *)
 		struct sockaddr_nl sender;
 		socklen_t senderLength = sizeof sender;
 		memset(&sender, 0, sizeof sender);
-		ssize_t received = recvfrom(eventSocket, buffer, kEventBufferSize, MSG_DONTWAIT,
-					    reinterpret_cast<struct sockaddr *>(&sender), &senderLength);
+		ssize_t received =
+		        recvfrom(eventSocket, buffer, kEventBufferSize, MSG_DONTWAIT,
+		                 reinterpret_cast<struct sockaddr *>(&sender), &senderLength);
 		if (received <= 0) {
 			perror("_ipc_EventThread");
 			continue;
@@ -139,7 +143,7 @@ void _ipc_EventHandler(const unsigned char *record, size_t length)
 {
 	if (length < kEventMinimumSize) {
 		fprintf(stderr, "\n---_ipc_EventHandler: ERROR event size - %x\n ",
-			static_cast<unsigned>(length));
+		        static_cast<unsigned>(length));
 		return;
 	}
 	if (length > kEventBufferSize)

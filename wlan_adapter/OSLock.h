@@ -4,7 +4,8 @@
 
 #include "TI_OSWrapCriticalSection.h"
 
-class OSLock {
+class OSLock
+{
 public:
 	OSLock();
 	~OSLock();

@@ -4,7 +4,8 @@
 
 #include <stdint.h>
 
-class TI_IPC_Supplicant {
+class TI_IPC_Supplicant
+{
 public:
 	virtual ~TI_IPC_Supplicant() = default;
 	virtual int SendDataProxy(uint32_t command, const void *in, uint32_t sizeIn) = 0;

@@ -5,7 +5,8 @@
 #include <pthread.h>
 #include <stdint.h>
 
-class TI_OAL {
+class TI_OAL
+{
 public:
 	virtual ~TI_OAL() = default;
 	virtual void PrintText(const char *text) = 0;

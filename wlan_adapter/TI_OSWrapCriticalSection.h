@@ -2,7 +2,8 @@
 #ifndef WLAN_ADAPTER_TI_OSWRAPCRITICALSECTION_H
 #define WLAN_ADAPTER_TI_OSWRAPCRITICALSECTION_H
 
-class TI_OSWrapCriticalSection {
+class TI_OSWrapCriticalSection
+{
 public:
 	virtual ~TI_OSWrapCriticalSection() = default;
 	virtual void Enter() = 0;

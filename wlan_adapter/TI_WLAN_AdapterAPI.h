@@ -6,7 +6,8 @@
 
 // Only the operations that the tools use are declared. No virtual destructor: adapters are
 // destroyed as CTI_WLAN_AdapterAPI.
-class TI_WLAN_AdapterAPI {
+class TI_WLAN_AdapterAPI
+{
 public:
 	// The association state as the adapter reports it; 4 means associated.
 	virtual int GetAssociationState(uint32_t *state) = 0;

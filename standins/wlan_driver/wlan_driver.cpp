@@ -15,7 +15,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned long kRequestSet = 0x89F0; // SIOCDEVPRIVATE
 constexpr unsigned long kRequestGet = 0x89F1; // SIOCDEVPRIVATE + 1
@@ -49,31 +50,41 @@ struct Config {
 	bool skipSleep = false;
 };
 
-// Comma-separated state words, decimal or 0x-hex; the last one repeats.
+// Lists are separated by blanks or commas (qemu-arm -E takes a comma for the end of a variable).
+const char *nextItem(const char *text)
+{
+	return text + strspn(text, " ,");
+}
+
+// State words, decimal or 0x-hex; the last one repeats.
 void parseStates(const char *text, std::vector<uint32_t> &states)
 {
 	states.clear();
-	while (*text != '\0') {
+	for (text = nextItem(text); *text != '\0'; text = nextItem(text)) {
 		char *end;
 		states.push_back(static_cast<uint32_t>(strtoul(text, &end, 0)));
-		text = *end == ',' ? end + 1 : end + strlen(end);
+		if (end == text)
+			break;
+		text = end;
 	}
 	if (states.empty())
 		states.push_back(0);
 }
 
-// Comma-separated command:errno[:count].
+// Entries command:errno[:count].
 void parseFailures(const char *text, std::vector<Failure> &failures)
 {
-	while (*text != '\0') {
+	for (text = nextItem(text); *text != '\0'; text = nextItem(text)) {
 		char *end;
 		Failure f{static_cast<uint32_t>(strtoul(text, &end, 0)), EIO, -1};
+		if (end == text)
+			break;
 		if (*end == ':')
 			f.error = static_cast<int>(strtol(end + 1, &end, 0));
 		if (*end == ':')
 			f.remaining = strtol(end + 1, &end, 0);
 		failures.push_back(f);
-		text = *end == ',' ? end + 1 : end + strlen(end);
+		text = end;
 	}
 }
 
@@ -112,8 +123,9 @@ void logRequest(unsigned long request, const PrivateRequest &r, int error)
 		count = r.length;
 	}
 	std::vector<char> line(128 + 2 * static_cast<size_t>(count));
-	int n = snprintf(line.data(), line.size(), "0x%lx command=0x%x direction=%u length=%u data=",
-			 request, r.command, r.direction, r.length);
+	int n = snprintf(line.data(), line.size(),
+	                 "0x%lx command=0x%x direction=%u length=%u data=", request, r.command,
+	                 r.direction, r.length);
 	for (uint32_t i = 0; i < count && bytes != nullptr; i++)
 		n += snprintf(line.data() + n, line.size() - n, "%02x", bytes[i]);
 	if (error != 0)
