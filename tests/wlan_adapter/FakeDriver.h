@@ -34,7 +34,8 @@ struct SeenRequest {
 	}
 };
 
-class FakeDriver {
+class FakeDriver
+{
 public:
 	// Answers a request in place; a nonzero result fails the ioctl with that errno.
 	std::function<int(unsigned long number, DriverRequest &request)> answer;
@@ -56,7 +57,8 @@ private:
 	static int hook(int, unsigned long number, void *argument)
 	{
 		const unsigned char *raw = static_cast<const unsigned char *>(argument);
-		current->seen.push_back({number, std::vector<unsigned char>(raw, raw + kRequestSize)});
+		current->seen.push_back(
+		        {number, std::vector<unsigned char>(raw, raw + kRequestSize)});
 		if (!current->answer)
 			return 0;
 		int error = current->answer(number, *static_cast<DriverRequest *>(argument));

@@ -6,14 +6,30 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const struct {
 	uint32_t driverWord;
 	uint32_t reported;
 } stateCases[] = {
-	{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {6, 5}, {7, 4}, {8, 0}, {9, 4}, {10, 4},
-	{0x104, 4}, {0xFFFFFF06, 5}, {11, 11}, {0x20, 0x20}, {0xFF, 0xFF}, {0x1234560B, 0x1234560B},
+        {0, 0},
+        {1, 1},
+        {2, 2},
+        {3, 3},
+        {4, 4},
+        {5, 4},
+        {6, 5},
+        {7, 4},
+        {8, 0},
+        {9, 4},
+        {10, 4},
+        {0x104, 4},
+        {0xFFFFFF06, 5},
+        {11, 11},
+        {0x20, 0x20},
+        {0xFF, 0xFF},
+        {0x1234560B, 0x1234560B},
 };
 
 TEST(AssociationState, MapsTheLowByteUpToTenAndKeepsOtherWords)
@@ -111,8 +127,8 @@ TEST(Adapter, ChecksBuffers)
 TEST(SupplicantRoute, TakesItsFifteenCodesOnly)
 {
 	const uint32_t routed[] = {0x222014, 0x222034, 0x222040, 0x223404, 0x223410,
-				   0x223460, 0x223464, 0x223468, 0x22346C, 0x223470,
-				   0x223488, 0x22348C, 0x223494, 0x22349C, 0x2234AC};
+	                           0x223460, 0x223464, 0x223468, 0x22346C, 0x223470,
+	                           0x223488, 0x22348C, 0x223494, 0x22349C, 0x2234AC};
 	for (uint32_t code : routed) {
 		SCOPED_TRACE(testing::Message() << std::hex << code);
 		EXPECT_TRUE(IsSupplicantCommand(code));

@@ -11,21 +11,20 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kCommand = 0x223864;
 constexpr unsigned char kCanary = 0xA5;
 
 // A buffer with canary bytes after its usable part.
 struct Guarded {
-	explicit Guarded(size_t size, unsigned char fill = 0) : usable(size), bytes(size + 8, kCanary)
+	explicit Guarded(size_t size, unsigned char fill = 0)
+	    : usable(size), bytes(size + 8, kCanary)
 	{
 		memset(bytes.data(), fill, size);
 	}
-	unsigned char *data()
-	{
-		return bytes.data();
-	}
+	unsigned char *data() { return bytes.data(); }
 	bool canariesIntact() const
 	{
 		for (size_t i = usable; i < bytes.size(); i++)
@@ -37,16 +36,11 @@ struct Guarded {
 	std::vector<unsigned char> bytes;
 };
 
-class DriverChannelTest : public ::testing::Test {
+class DriverChannelTest : public ::testing::Test
+{
 protected:
-	void SetUp() override
-	{
-		ASSERT_NE(DriverChannel_Open(&channel, "tiwlan0"), nullptr);
-	}
-	void TearDown() override
-	{
-		DriverChannel_Close(&channel);
-	}
+	void SetUp() override { ASSERT_NE(DriverChannel_Open(&channel, "tiwlan0"), nullptr); }
+	void TearDown() override { DriverChannel_Close(&channel); }
 
 	DriverChannel channel{nullptr};
 	FakeDriver driver;
@@ -56,7 +50,7 @@ enum class Data { zero, inPlaceInput, inputAddress, outputAddress, otherAddress 
 
 struct PackCase {
 	const char *what;
-	int sizeIn; // -1: no input buffer
+	int sizeIn;  // -1: no input buffer
 	int sizeOut; // -1: no output buffer
 	unsigned long number;
 	uint32_t direction;
@@ -64,20 +58,20 @@ struct PackCase {
 	Data data;
 };
 
-TEST_F(DriverChannelTest, PacksEveryDirection)
+TEST_F(DriverChannelTest, PacksEveryDirectionAtTheDriversOffsets)
 {
 	const PackCase cases[] = {
-		{"GET of the association state", -1, 4, kDriverRequestGet, 1, 4, Data::zero},
-		{"GET of 2 bytes", -1, 2, kDriverRequestGet, 1, 2, Data::zero},
-		{"GET of 5 bytes", -1, 5, kDriverRequestGet, 1, 5, Data::outputAddress},
-		{"SET of the roaming trigger", 168, -1, kDriverRequestSet, 2, 168,
-		 Data::inputAddress},
-		{"SET of 2 bytes", 2, -1, kDriverRequestSet, 2, 2, Data::inPlaceInput},
-		{"SET of 4 bytes", 4, -1, kDriverRequestSet, 2, 4, Data::inPlaceInput},
-		{"SET of 5 bytes", 5, -1, kDriverRequestSet, 2, 5, Data::inputAddress},
-		{"SET_GET 3 and 5", 3, 5, kDriverRequestSet, 3, 8, Data::otherAddress},
-		{"SET_GET 100 and 20", 100, 20, kDriverRequestSet, 3, 100, Data::otherAddress},
-		{"neither", -1, -1, kDriverRequestSet, 0, 0, Data::zero},
+	        {"GET of the association state", -1, 4, kDriverRequestGet, 1, 4, Data::zero},
+	        {"GET of 2 bytes", -1, 2, kDriverRequestGet, 1, 2, Data::zero},
+	        {"GET of 5 bytes", -1, 5, kDriverRequestGet, 1, 5, Data::outputAddress},
+	        {"SET of the roaming trigger", 168, -1, kDriverRequestSet, 2, 168,
+	         Data::inputAddress},
+	        {"SET of 2 bytes", 2, -1, kDriverRequestSet, 2, 2, Data::inPlaceInput},
+	        {"SET of 4 bytes", 4, -1, kDriverRequestSet, 2, 4, Data::inPlaceInput},
+	        {"SET of 5 bytes", 5, -1, kDriverRequestSet, 2, 5, Data::inputAddress},
+	        {"SET_GET 3 and 5", 3, 5, kDriverRequestSet, 3, 8, Data::otherAddress},
+	        {"SET_GET 100 and 20", 100, 20, kDriverRequestSet, 3, 100, Data::otherAddress},
+	        {"neither", -1, -1, kDriverRequestSet, 0, 0, Data::zero},
 	};
 	for (const PackCase &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -86,20 +80,21 @@ TEST_F(DriverChannelTest, PacksEveryDirection)
 		for (size_t i = 0; i < in.size(); i++)
 			in[i] = static_cast<unsigned char>(0x11 * (i + 1));
 		std::vector<unsigned char> out(c.sizeOut > 0 ? c.sizeOut : 1);
-		ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, c.sizeIn < 0 ? nullptr : in.data(),
-					      c.sizeIn < 0 ? 0 : c.sizeIn,
-					      c.sizeOut < 0 ? nullptr : out.data(),
-					      c.sizeOut < 0 ? 0 : c.sizeOut, nullptr),
-			  0);
+		ASSERT_EQ(IPC_DeviceIoControl(
+		                  "tiwlan0", kCommand, c.sizeIn < 0 ? nullptr : in.data(),
+		                  c.sizeIn < 0 ? 0 : c.sizeIn, c.sizeOut < 0 ? nullptr : out.data(),
+		                  c.sizeOut < 0 ? 0 : c.sizeOut, nullptr),
+		          0);
 		ASSERT_EQ(driver.seen.size(), 1u);
 		const SeenRequest &r = driver.seen[0];
 		EXPECT_EQ(r.number, c.number);
 		EXPECT_EQ(std::string(reinterpret_cast<const char *>(r.bytes.data()), 16),
-			  std::string("tiwlan0\0\0\0\0\0\0\0\0\0", 16));
+		          std::string("tiwlan0\0\0\0\0\0\0\0\0\0", 16));
 		EXPECT_EQ(r.word(16), kCommand);
 		EXPECT_EQ(r.word(20), c.direction);
 		EXPECT_EQ(r.word(24), c.length);
-		// Bytes between the header and the data field (the 64-bit host's padding) keep the fill.
+		// Bytes between the header and the data field (the 64-bit host's padding) keep the
+		// fill.
 		for (size_t i = 28; i < kDataOffset; i++)
 			EXPECT_EQ(r.bytes[i], kRequestFill) << "byte " << i;
 		const unsigned char *data = r.bytes.data() + kDataOffset;
@@ -112,7 +107,7 @@ TEST_F(DriverChannelTest, PacksEveryDirection)
 		case Data::inPlaceInput:
 			for (size_t i = 0; i < width; i++)
 				EXPECT_EQ(data[i], i < c.length ? in[i] : kRequestFill)
-					<< "data byte " << i;
+				        << "data byte " << i;
 			break;
 		case Data::inputAddress:
 			EXPECT_EQ(r.address(), reinterpret_cast<uintptr_t>(in.data()));
@@ -134,18 +129,20 @@ TEST_F(DriverChannelTest, CopiesNamesAsStrncpyOverSixteenBytes)
 		const char *name;
 		std::string field;
 	} cases[] = {
-		{"tiwlan0", std::string("tiwlan0\0\0\0\0\0\0\0\0\0", 16)},
-		{"abcdefghijklmnop", "abcdefghijklmnop"},
-		{"abcdefghijklmnopqrst", "abcdefghijklmnop"},
-		{"", std::string(16, '\0')},
+	        {"tiwlan0", std::string("tiwlan0\0\0\0\0\0\0\0\0\0", 16)},
+	        {"abcdefghijklmnop", "abcdefghijklmnop"},
+	        {"abcdefghijklmnopqrst", "abcdefghijklmnop"},
+	        {"", std::string(16, '\0')},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		driver.seen.clear();
-		ASSERT_EQ(IPC_DeviceIoControl(c.name, kCommand, nullptr, 0, nullptr, 0, nullptr), 0);
+		ASSERT_EQ(IPC_DeviceIoControl(c.name, kCommand, nullptr, 0, nullptr, 0, nullptr),
+		          0);
 		ASSERT_EQ(driver.seen.size(), 1u);
-		EXPECT_EQ(std::string(reinterpret_cast<const char *>(driver.seen[0].bytes.data()), 16),
-			  c.field);
+		EXPECT_EQ(std::string(reinterpret_cast<const char *>(driver.seen[0].bytes.data()),
+		                      16),
+		          c.field);
 	}
 }
 
@@ -158,12 +155,12 @@ TEST_F(DriverChannelTest, CopiesAnswersBackWithinSizeOut)
 		uint32_t answered; // count the driver puts into length
 		uint32_t copied;
 	} cases[] = {
-		{"GET in place", -1, 4, 4, 4},
-		{"GET in place, short answer", -1, 4, 2, 2},
-		{"GET in place, answer longer than sizeOut", -1, 2, 4, 2},
-		{"SET_GET, answer within sizeOut", 3, 5, 5, 5},
-		{"SET_GET, answer longer than sizeOut", 3, 5, 8, 5},
-		{"SET_GET, answer longer than the buffer", 10, 6, 60000, 6},
+	        {"GET in place", -1, 4, 4, 4},
+	        {"GET in place, short answer", -1, 4, 2, 2},
+	        {"GET in place, answer longer than sizeOut", -1, 2, 4, 2},
+	        {"SET_GET, answer within sizeOut", 3, 5, 5, 5},
+	        {"SET_GET, answer longer than sizeOut", 3, 5, 8, 5},
+	        {"SET_GET, answer longer than the buffer", 10, 6, 60000, 6},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -175,7 +172,7 @@ TEST_F(DriverChannelTest, CopiesAnswersBackWithinSizeOut)
 				target = reinterpret_cast<unsigned char *>(a);
 			}
 			uint32_t n = r.length > kInPlaceDataSize ? std::min<uint32_t>(r.length, 8)
-								 : kInPlaceDataSize;
+			                                         : kInPlaceDataSize;
 			for (uint32_t i = 0; i < n; i++)
 				target[i] = static_cast<unsigned char>(0xC0 + i);
 			r.length = c.answered;
@@ -185,9 +182,9 @@ TEST_F(DriverChannelTest, CopiesAnswersBackWithinSizeOut)
 		Guarded out(c.sizeOut);
 		uint32_t returned = 0xDEAD;
 		ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, c.sizeIn < 0 ? nullptr : in,
-					      c.sizeIn < 0 ? 0 : c.sizeIn, out.data(), c.sizeOut,
-					      &returned),
-			  0);
+		                              c.sizeIn < 0 ? 0 : c.sizeIn, out.data(), c.sizeOut,
+		                              &returned),
+		          0);
 		EXPECT_EQ(returned, c.answered);
 		for (uint32_t i = 0; i < c.sizeOut; i++)
 			EXPECT_EQ(out.bytes[i], i < c.copied ? 0xC0 + i : 0) << "byte " << i;
@@ -207,7 +204,8 @@ TEST_F(DriverChannelTest, LongGetAnswerStaysWhereTheDriverWroteIt)
 	};
 	Guarded out(8);
 	uint32_t returned = 0;
-	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, nullptr, 0, out.data(), 8, &returned), 0);
+	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, nullptr, 0, out.data(), 8, &returned),
+	          0);
 	EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), 8), "answered");
 	EXPECT_EQ(returned, 2u);
 	EXPECT_TRUE(out.canariesIntact());
@@ -218,8 +216,8 @@ TEST_F(DriverChannelTest, SetReturnsItsSizeAndSetGetCarriesTheInput)
 	unsigned char trigger[168] = {5};
 	uint32_t returned = 0;
 	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", 0x22400C, trigger, sizeof trigger, nullptr, 0,
-				      &returned),
-		  0);
+	                              &returned),
+	          0);
 	EXPECT_EQ(returned, 168u);
 
 	std::vector<unsigned char> seenInput;
@@ -243,18 +241,20 @@ TEST_F(DriverChannelTest, RefusesSetGetOfSixtyFiveThousandFiveHundredThirtyFiveB
 		int result;
 		const char *message;
 	} cases[] = {
-		{1, 65534, 0, ""},
-		{65534, 1, 0, ""},
-		{1, 65535, -12, "Max. size for SET_GET ioctl - 65535 bytes (sizeIn=1, sizeOut=65535)\n"},
-		{70000, 2, -12, "Max. size for SET_GET ioctl - 65535 bytes (sizeIn=70000, sizeOut=2)\n"},
+	        {1, 65534, 0, ""},
+	        {65534, 1, 0, ""},
+	        {1, 65535, -12,
+	         "Max. size for SET_GET ioctl - 65535 bytes (sizeIn=1, sizeOut=65535)\n"},
+	        {70000, 2, -12,
+	         "Max. size for SET_GET ioctl - 65535 bytes (sizeIn=70000, sizeOut=2)\n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.sizeIn << " " << c.sizeOut);
 		driver.seen.clear();
 		std::vector<unsigned char> in(c.sizeIn), out(c.sizeOut);
 		testing::internal::CaptureStderr();
-		int result = IPC_DeviceIoControl("tiwlan0", kCommand, in.data(), c.sizeIn, out.data(),
-						 c.sizeOut, nullptr);
+		int result = IPC_DeviceIoControl("tiwlan0", kCommand, in.data(), c.sizeIn,
+		                                 out.data(), c.sizeOut, nullptr);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
 		EXPECT_EQ(result, c.result);
 		EXPECT_EQ(driver.seen.size(), c.result == 0 ? 1u : 0u);

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 size_t countEntries(const char *directory, bool (*keep)(const char *name))
 {
@@ -131,8 +132,8 @@ TEST(EventChannel, DropsDatagramsSentFromUserSpace)
 		if (size >= kEventMinimumSize)
 			memcpy(record.data() + kEventWordOffset, &kWord, sizeof kWord);
 		ASSERT_EQ(sendto(sender, record.data(), record.size(), 0,
-				 reinterpret_cast<sockaddr *>(&target), sizeof target),
-			  static_cast<ssize_t>(record.size()));
+		                 reinterpret_cast<sockaddr *>(&target), sizeof target),
+		          static_cast<ssize_t>(record.size()));
 	}
 	// Wait until the event thread has taken all three, then give it time to (wrongly) act.
 	unsigned char peek;

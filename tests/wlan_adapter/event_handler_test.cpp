@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kWord = 0x5A5A0001;
 
@@ -39,17 +40,18 @@ TEST(EventHandler, DispatchesBySizeAndWord)
 		size_t handedOn; // 0: not dispatched
 		const char *stderrText;
 	} cases[] = {
-		{1, kWord, 0, "\n---_ipc_EventHandler: ERROR event size - 1\n "},
-		{23, kWord, 0, "\n---_ipc_EventHandler: ERROR event size - 17\n "},
-		{24, kWord, 24, ""},
-		{100, kWord, 100, ""},
-		{4096, kWord, 4096, ""},
-		{5000, kWord, 4096, ""},
-		{24, kWord + 1, 0, ""},
-		{24, 0, 0, ""},
+	        {1, kWord, 0, "\n---_ipc_EventHandler: ERROR event size - 1\n "},
+	        {23, kWord, 0, "\n---_ipc_EventHandler: ERROR event size - 17\n "},
+	        {24, kWord, 24, ""},
+	        {100, kWord, 100, ""},
+	        {4096, kWord, 4096, ""},
+	        {5000, kWord, 4096, ""},
+	        {24, kWord + 1, 0, ""},
+	        {24, 0, 0, ""},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::Message() << c.length << " bytes, word " << std::hex << c.word);
+		SCOPED_TRACE(testing::Message()
+		             << c.length << " bytes, word " << std::hex << c.word);
 		calls.clear();
 		std::vector<unsigned char> record = recordOf(c.length, c.word);
 		testing::internal::CaptureStderr();
@@ -91,10 +93,10 @@ TEST(EventChannel, TakesDatagramsFromTheKernelOnly)
 		socklen_t length;
 		bool accepted;
 	} cases[] = {
-		{"the kernel", AF_NETLINK, 0, sizeof(sockaddr_nl), true},
-		{"a process", AF_NETLINK, 4242, sizeof(sockaddr_nl), false},
-		{"another family", AF_UNIX, 0, sizeof(sockaddr_nl), false},
-		{"a short address", AF_NETLINK, 0, 4, false},
+	        {"the kernel", AF_NETLINK, 0, sizeof(sockaddr_nl), true},
+	        {"a process", AF_NETLINK, 4242, sizeof(sockaddr_nl), false},
+	        {"another family", AF_UNIX, 0, sizeof(sockaddr_nl), false},
+	        {"a short address", AF_NETLINK, 0, 4, false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -7,15 +7,14 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Every test leaves the registry empty, so that each starts from a process's first state.
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public ::testing::Test
+{
 protected:
-	void TearDown() override
-	{
-		EXPECT_EQ(TI_OAL::UserCount(), 0) << "an adapter is left over";
-	}
+	void TearDown() override { EXPECT_EQ(TI_OAL::UserCount(), 0) << "an adapter is left over"; }
 	// A command that reaches an open channel: the fake driver answers it.
 	static bool reachesTheDriver(void *handle)
 	{
@@ -64,7 +63,8 @@ TEST_F(RegistryTest, ComparesNamesExactly)
 TEST_F(RegistryTest, RemovesHeadAndTailAlike)
 {
 	for (bool newerFirst : {true, false}) {
-		SCOPED_TRACE(newerFirst ? "closing the newer (head) first" : "closing the older first");
+		SCOPED_TRACE(newerFirst ? "closing the newer (head) first"
+		                        : "closing the older first");
 		void *older = Adapter_Open("older");
 		void *newer = Adapter_Open("newer");
 		ASSERT_NE(older, newer);
