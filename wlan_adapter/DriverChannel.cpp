@@ -109,7 +109,7 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 		return kResultNoSocket;
 	}
 
-	unsigned char *setgetBuf = nullptr;
+	unsigned char *setget_buf = nullptr;
 	const void *data;
 	uint32_t length;
 	unsigned long request;
@@ -121,13 +121,13 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 			        kSetGetLimit, sizeIn, sizeOut);
 			return kResultNoMemory;
 		}
-		setgetBuf = static_cast<unsigned char *>(malloc(length));
-		if (setgetBuf == nullptr) {
+		setget_buf = static_cast<unsigned char *>(malloc(length));
+		if (setget_buf == nullptr) {
 			fprintf(stderr, "IPC_DeviceIoControl: setget_buf is NULL\n");
 			return kResultNoMemory;
 		}
-		memcpy(setgetBuf, in, sizeIn);
-		data = setgetBuf;
+		memcpy(setget_buf, in, sizeIn);
+		data = setget_buf;
 		request = kDriverRequestSet;
 	} else if (direction == kDirectionGet) {
 		data = out;
@@ -157,16 +157,16 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 
 	int result = ipcIoctl(controlSocket, request, &req);
 	if (result != 0) {
-		free(setgetBuf);
+		free(setget_buf);
 		return result;
 	}
 
 	uint32_t count = sizeIn;
 	if (out != nullptr) {
 		count = req.length;
-		if (setgetBuf != nullptr) {
-			memcpy(out, setgetBuf, std::min(count, sizeOut));
-			free(setgetBuf);
+		if (setget_buf != nullptr) {
+			memcpy(out, setget_buf, std::min(count, sizeOut));
+			free(setget_buf);
 		} else if (inPlace && count <= kInPlaceDataSize) {
 			// When the request carried an address, the driver answered through it: the
 			// data word holds that address, not an answer.
