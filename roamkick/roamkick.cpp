@@ -8,7 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 constexpr const char kInterface[] = "tiwlan0";
 } // namespace
 
@@ -38,8 +39,8 @@ int main(int argc, char **argv)
 		Adapter_GetAssociationState(adapter, &state);
 		if (state == kStateAssociated) {
 			triggersSent++;
-			Adapter_SetRoamingTrigger(adapter, reinterpret_cast<const uint8_t *>(&record),
-						  sizeof record);
+			Adapter_SetRoamingTrigger(
+			        adapter, reinterpret_cast<const uint8_t *>(&record), sizeof record);
 			printf("%d/%d  Invoking roaming trigger, period = %d...\n", triggersSent,
 			       triggersSent + notConnected, period);
 		} else {
