@@ -1,0 +1,56 @@
+// roamkick: once per period, asks the WLAN driver for the association state and, while associated,
+// sends it the roaming trigger.
+#include "AdapterHandles.h"
+#include "AssociationState.h"
+#include "RoamTriggerRecord.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char kInterface[] = "tiwlan0";
+} // namespace
+
+int main(int argc, char **argv)
+{
+	// The progress lines are meant to be watched, also through a pipe.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
+
+	const bool noArguments = argc < 2;
+	int period = noArguments ? 0 : atoi(argv[1]);
+	bool optionL = argc > 2 && (argv[2][0] == 'L' || argv[2][0] == 'l');
+
+	printf("Invoking Adapter Init \n");
+	void *adapter = Adapter_Open(kInterface);
+
+	RoamTriggerRecord record{};
+	record.triggerId = kRoamTriggerId;
+	record.optionL = optionL ? 1 : 0;
+
+	// A negative period would sleep for over a century: it means one pass, like 0.
+	const bool singlePass = noArguments || period <= 0;
+	const unsigned pause = period > 0 ? static_cast<unsigned>(period) : 0;
+	int triggersSent = 0;
+	int notConnected = 0;
+	for (;;) {
+		uint32_t state = 0;
+		Adapter_GetAssociationState(adapter, &state);
+		if (state == kStateAssociated) {
+			triggersSent++;
+			Adapter_SetRoamingTrigger(
+			        adapter, reinterpret_cast<const uint8_t *>(&record), sizeof record);
+			printf("%d/%d  Invoking roaming trigger, period = %d...\n", triggersSent,
+			       triggersSent + notConnected, period);
+		} else {
+			notConnected++;
+			printf("%d/%d  Not invoking trigger, not connected...\n", notConnected,
+			       triggersSent + notConnected);
+		}
+		sleep(pause);
+		if (singlePass)
+			break;
+	}
+	return 0;
+}

@@ -1,0 +1,176 @@
+// Tests of the event channel over a real netlink socket: one socket and one thread per process,
+// and datagrams from user space dropped.
+#include "EventChannel.h"
+
+#include "AdapterRegistry.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+size_t countEntries(const char *directory, bool (*keep)(const char *name))
+{
+	size_t count = 0;
+	DIR *d = opendir(directory);
+	if (d == nullptr)
+		return 0;
+	while (dirent *e = readdir(d))
+		if (e->d_name[0] != '.' && keep(e->d_name))
+			count++;
+	closedir(d);
+	return count;
+}
+
+size_t threads()
+{
+	return countEntries("/proc/self/task", [](const char *) { return true; });
+}
+
+size_t netlinkSockets()
+{
+	return countEntries("/proc/self/fd", [](const char *name) {
+		int domain = 0;
+		socklen_t length = sizeof domain;
+		return getsockopt(atoi(name), SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 &&
+		       domain == AF_NETLINK;
+	});
+}
+
+// qemu-arm offers no NETLINK_USERSOCK sockets; there the channel takes its failure path.
+bool netlinkAvailable()
+{
+	int fd = socket(AF_NETLINK, SOCK_DGRAM, NETLINK_USERSOCK);
+	if (fd < 0)
+		return false;
+	close(fd);
+	return true;
+}
+
+TEST(EventChannel, OneSocketAndOneThreadPerProcess)
+{
+	const bool firstInProcess = interfaceInitCount == 0;
+	const bool available = netlinkAvailable();
+	const size_t threadsBefore = threads();
+	const size_t socketsBefore = netlinkSockets();
+
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	std::vector<CTI_WLAN_AdapterAPI *> adapters;
+	for (const char *name : {"tiwlan0", "tiwlan1", "tiwlan0"})
+		adapters.push_back(AcquireAdapter(name, true));
+	std::string out = testing::internal::GetCapturedStdout();
+	std::string err = testing::internal::GetCapturedStderr();
+
+	EXPECT_EQ(interfaceInitCount, 1);
+	if (firstInProcess && !available) {
+		EXPECT_EQ(out, "\nCan't initialize rtnetlink socket\n") << "once, never retried";
+		EXPECT_EQ(err.rfind("rtnl_open: ", 0), 0u) << err;
+		EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+	} else {
+		EXPECT_EQ(out, "");
+		EXPECT_EQ(err, "");
+	}
+	const size_t added = firstInProcess && available ? 1 : 0;
+	EXPECT_EQ(available, eventSocket >= 0);
+	EXPECT_EQ(threads(), threadsBefore + added);
+	EXPECT_EQ(netlinkSockets(), socketsBefore + added);
+
+	// Destroying channels leaves the event channel as it is.
+	int socketBefore = eventSocket;
+	for (CTI_WLAN_AdapterAPI *adapter : adapters)
+		ReleaseAdapter(adapter, true);
+	EXPECT_EQ(eventSocket, socketBefore);
+	EXPECT_EQ(threads(), threadsBefore + added);
+	EXPECT_EQ(netlinkSockets(), socketsBefore + added);
+}
+
+void count(const unsigned char *, size_t, void *calls)
+{
+	static_cast<std::atomic<int> *>(calls)->fetch_add(1);
+}
+
+TEST(EventChannel, DropsDatagramsSentFromUserSpace)
+{
+	CTI_WLAN_AdapterAPI *adapter = AcquireAdapter(nullptr, true);
+	ReleaseAdapter(adapter, true);
+	if (eventSocket < 0)
+		GTEST_SKIP() << "no netlink socket here";
+
+	constexpr uint32_t kWord = 0x0BADC0DE;
+	std::atomic<int> calls{0};
+	ASSERT_EQ(ipc_RegisterEventCallback(kWord, count, &calls), 0);
+
+	sockaddr_nl target;
+	socklen_t length = sizeof target;
+	ASSERT_EQ(getsockname(eventSocket, reinterpret_cast<sockaddr *>(&target), &length), 0);
+	ASSERT_NE(target.nl_pid, 0u);
+
+	int sender = socket(AF_NETLINK, SOCK_DGRAM, NETLINK_USERSOCK);
+	ASSERT_GE(sender, 0);
+	sockaddr_nl local;
+	memset(&local, 0, sizeof local);
+	local.nl_family = AF_NETLINK;
+	ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	for (size_t size : {size_t{24}, size_t{10}, size_t{5000}}) {
+		std::vector<unsigned char> record(size, 0);
+		if (size >= kEventMinimumSize)
+			memcpy(record.data() + kEventWordOffset, &kWord, sizeof kWord);
+		ASSERT_EQ(sendto(sender, record.data(), record.size(), 0,
+		                 reinterpret_cast<sockaddr *>(&target), sizeof target),
+		          static_cast<ssize_t>(record.size()));
+	}
+	// Wait until the event thread has taken all three, then give it time to (wrongly) act.
+	unsigned char peek;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (recv(eventSocket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 &&
+	       std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(calls.load(), 0);
+	EXPECT_NE(recv(eventSocket, &peek, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "still queued";
+
+	ipc_UnregisterEventCallback(kWord);
+	close(sender);
+}
+
+TEST(EventChannel, ClosesASocketWhoseBindFailed)
+{
+	if (!netlinkAvailable())
+		GTEST_SKIP() << "no netlink socket here";
+	static int boundFd = -1;
+	BindHook saved = ipcBind;
+	ipcBind = [](int fd, const sockaddr *, socklen_t) {
+		boundFd = fd;
+		errno = EADDRINUSE;
+		return -1;
+	};
+	testing::internal::CaptureStderr();
+	int result = rtnl_open();
+	std::string err = testing::internal::GetCapturedStderr();
+	ipcBind = saved;
+	EXPECT_EQ(result, -1);
+	EXPECT_EQ(err, std::string("rtnl_open: ") + strerror(EADDRINUSE) + "\n");
+	ASSERT_GE(boundFd, 0);
+	EXPECT_EQ(fcntl(boundFd, F_GETFD), -1);
+	EXPECT_EQ(errno, EBADF);
+}
+
+} // namespace

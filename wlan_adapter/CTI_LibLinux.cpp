@@ -1,0 +1,88 @@
+// The Linux OS abstraction and its counted singleton.
+#include "CTI_LibLinux.h"
+
+#include <stdio.h>
+
+namespace
+{
+TI_OAL *instance = nullptr;
+int userCount = 0;
+} // namespace
+
+TI_OAL *TI_OAL::GetInstance()
+{
+	// A failed allocation propagates before anything is counted or stored.
+	if (instance == nullptr)
+		instance = new CTI_LibLinux;
+	userCount++;
+	return instance;
+}
+
+void TI_OAL::ReleaseInstance()
+{
+	userCount--;
+	if (userCount == 0 && instance != nullptr) {
+		delete instance;
+		instance = nullptr;
+	}
+}
+
+int TI_OAL::UserCount()
+{
+	return userCount;
+}
+
+void CTI_LibLinux::PrintText(const char *text)
+{
+	if (text != nullptr)
+		fputs(text, stderr);
+}
+
+int CTI_LibLinux::CheckMemoryRange(const void *, uint32_t)
+{
+	return 0;
+}
+
+int CTI_LibLinux::Spare1(uintptr_t)
+{
+	return 0;
+}
+
+int CTI_LibLinux::Spare2(uintptr_t)
+{
+	return 0;
+}
+
+int CTI_LibLinux::Spare3(uintptr_t, uintptr_t)
+{
+	return 0;
+}
+
+int CTI_LibLinux::Spare4(uintptr_t)
+{
+	return 0;
+}
+
+int CTI_LibLinux::Spare5(uintptr_t, uintptr_t, uintptr_t)
+{
+	return 0;
+}
+
+void CTI_LibLinux::Spare6(uintptr_t)
+{
+}
+
+pthread_t CTI_LibLinux::CurrentThreadId()
+{
+	return pthread_self();
+}
+
+int CTI_LibLinux::StartThread(void *(*start)(void *), void *argument)
+{
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	pthread_t thread;
+	int error = pthread_create(&thread, &attributes, start, argument);
+	pthread_attr_destroy(&attributes);
+	return error == 0 ? 0 : -1;
+}
