@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char GROUP[] = "239.1.1.1";
 const char PORT[] = "900";
@@ -21,24 +22,24 @@ TEST(CommandLine, ModeOf)
 		std::vector<const char *> args;
 		StreamMode mode;
 	} cases[] = {
-		{{}, StreamMode::usage},
-		{{"-s", GROUP, PORT}, StreamMode::sender},
-		{{"-S", GROUP, PORT}, StreamMode::sender},
-		{{"-send", GROUP, PORT}, StreamMode::sender},
-		{{"-r", GROUP, PORT}, StreamMode::receiver},
-		{{"-R", GROUP, PORT}, StreamMode::receiver},
-		{{"-Rx", GROUP, PORT}, StreamMode::receiver},
-		{{"-r", GROUP, PORT, "extra"}, StreamMode::receiver},
-		{{"s", GROUP, PORT}, StreamMode::usage},
-		{{"-x", GROUP, PORT}, StreamMode::usage},
-		{{"-", GROUP, PORT}, StreamMode::usage},
-		{{"", GROUP, PORT}, StreamMode::usage},
-		{{"--s", GROUP, PORT}, StreamMode::usage},
-		{{"-s"}, StreamMode::usage},
-		{{"-r", GROUP}, StreamMode::usage},
-		{{"-x", "not a group"}, StreamMode::usage},
-		{{"-s", "239.1.2", PORT}, StreamMode::badGroup},
-		{{"-r", "239.100.100.1000", PORT}, StreamMode::badGroup},
+	        {{}, StreamMode::usage},
+	        {{"-s", GROUP, PORT}, StreamMode::sender},
+	        {{"-S", GROUP, PORT}, StreamMode::sender},
+	        {{"-send", GROUP, PORT}, StreamMode::sender},
+	        {{"-r", GROUP, PORT}, StreamMode::receiver},
+	        {{"-R", GROUP, PORT}, StreamMode::receiver},
+	        {{"-Rx", GROUP, PORT}, StreamMode::receiver},
+	        {{"-r", GROUP, PORT, "extra"}, StreamMode::receiver},
+	        {{"s", GROUP, PORT}, StreamMode::usage},
+	        {{"-x", GROUP, PORT}, StreamMode::usage},
+	        {{"-", GROUP, PORT}, StreamMode::usage},
+	        {{"", GROUP, PORT}, StreamMode::usage},
+	        {{"--s", GROUP, PORT}, StreamMode::usage},
+	        {{"-s"}, StreamMode::usage},
+	        {{"-r", GROUP}, StreamMode::usage},
+	        {{"-x", "not a group"}, StreamMode::usage},
+	        {{"-s", "239.1.2", PORT}, StreamMode::badGroup},
+	        {{"-r", "239.100.100.1000", PORT}, StreamMode::badGroup},
 	};
 	for (const auto &c : cases) {
 		std::vector<const char *> argv = {"streamcheck"};
@@ -59,22 +60,22 @@ TEST(GroupAddress, IsGroupText)
 		const char *text;
 		bool accepted;
 	} cases[] = {
-		{"239.1.2.3", true},
-		{"224.0.0.1", true},
-		{"255.255.255.255", true}, // the longest, 15 characters
-		{"10.1.2.3", true},	   // the join refuses it, with the system's reason
-		{"239.1.2", false},
-		{"239", false},
-		{"", false},
-		{"239.1.2.3.4", false},
-		{"239.100.100.1000", false},
-		{"239.1.2.256", false},
-		{"239.01.2.3", false}, // inet_addr would read 01 as octal
-		{"239.0x1.2.3", false},
-		{" 239.1.2.3", false},
-		{"239.1.2.3 ", false},
-		{"239..2.3", false},
-		{"a.b.c.d", false},
+	        {"239.1.2.3", true},
+	        {"224.0.0.1", true},
+	        {"255.255.255.255", true}, // the longest, 15 characters
+	        {"10.1.2.3", true},        // the join refuses it, with the system's reason
+	        {"239.1.2", false},
+	        {"239", false},
+	        {"", false},
+	        {"239.1.2.3.4", false},
+	        {"239.100.100.1000", false},
+	        {"239.1.2.256", false},
+	        {"239.01.2.3", false}, // inet_addr would read 01 as octal
+	        {"239.0x1.2.3", false},
+	        {" 239.1.2.3", false},
+	        {"239.1.2.3 ", false},
+	        {"239..2.3", false},
+	        {"a.b.c.d", false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
@@ -99,7 +100,7 @@ std::string macText(const unsigned char mac[ETHER_ADDRESS_SIZE])
 {
 	char text[18];
 	snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
-		 mac[3], mac[4], mac[5]);
+	         mac[3], mac[4], mac[5]);
 	return text;
 }
 
@@ -109,9 +110,9 @@ TEST(GroupAddress, MacOfGroup)
 		const char *group;
 		const char *mac;
 	} cases[] = {
-		{"239.1.2.3", "01:00:5e:01:02:03"},	  {"239.0.0.1", "01:00:5e:00:00:01"},
-		{"224.129.2.3", "01:00:5e:01:02:03"},	  {"225.1.2.3", "01:00:5e:01:02:03"},
-		{"239.255.255.255", "01:00:5e:7f:ff:ff"}, {"224.128.0.0", "01:00:5e:00:00:00"},
+	        {"239.1.2.3", "01:00:5e:01:02:03"},       {"239.0.0.1", "01:00:5e:00:00:01"},
+	        {"224.129.2.3", "01:00:5e:01:02:03"},     {"225.1.2.3", "01:00:5e:01:02:03"},
+	        {"239.255.255.255", "01:00:5e:7f:ff:ff"}, {"224.128.0.0", "01:00:5e:00:00:00"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.group);
@@ -127,17 +128,17 @@ TEST(GroupAddress, PortFromText)
 		const char *text;
 		uint16_t port;
 	} cases[] = {
-		{"900", 900},
-		{"5000", 5000},
-		{"70536", 5000}, // 65536 above 5000
-		{"65535", 65535},
-		{"65536", 0},
-		{"abc", 0},
-		{"", 0},
-		{"  42x", 42},
-		{"+7", 7},
-		{"-1", 65535},
-		{"99999999999999999999", 65535}, // 10^20 - 1 has the low 16 bits 0xffff
+	        {"900", 900},
+	        {"5000", 5000},
+	        {"70536", 5000}, // 65536 above 5000
+	        {"65535", 65535},
+	        {"65536", 0},
+	        {"abc", 0},
+	        {"", 0},
+	        {"  42x", 42},
+	        {"+7", 7},
+	        {"-1", 65535},
+	        {"99999999999999999999", 65535}, // 10^20 - 1 has the low 16 bits 0xffff
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);

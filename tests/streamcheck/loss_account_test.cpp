@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 enum : std::size_t { FULL = 176 };
 const uint8_t CANARY = 0xff;
@@ -88,78 +89,84 @@ std::string line(char mark, int count)
 TEST(LossAccount, MarksCountsAndRuns)
 {
 	const AccountCase cases[] = {
-		{"one lost", numbered({1, 2, 3, 5, 6}), "rrrDrr", 5, 1, 0, {1}},
-		{"stream starting at 10", numbered({10, 11, 14}), "rrDDr", 3, 2, 0, {0, 1}},
-		{"late one resets the last number",
-		 numbered({1, 2, 4, 3, 5}),
-		 "rrDrLDr",
-		 4,
-		 2,
-		 1,
-		 {2}},
-		{"repeat", numbered({1, 2, 2, 3}), "rrLr", 3, 0, 1, {}},
-		{"run of eleven counts as 9+",
-		 numbered({1, 13}),
-		 "r" + line('D', 11) + "r",
-		 2,
-		 11,
-		 0,
-		 {0, 0, 0, 0, 0, 0, 0, 0, 1}},
-		{"runs of eight and nine",
-		 numbered({1, 10, 20}),
-		 "r" + line('D', 8) + "r" + line('D', 9) + "r",
-		 3,
-		 17,
-		 0,
-		 {0, 0, 0, 0, 0, 0, 0, 1, 1}},
-		{"one of two lost", numbered({1, 3}), "rDr", 2, 1, 0, {1}},
-		{"120 in order",
-		 inOrder(1, 120),
-		 line('r', 50) + "\n" + line('r', 50) + "\n" + line('r', 20),
-		 120,
-		 0,
-		 0,
-		 {}},
-		{"line ends count datagrams, not marks",
-		 [] {
-			 auto d = inOrder(1, 49);
-			 d.push_back({53, FULL});
-			 d.push_back({54, FULL});
-			 return d;
-		 }(),
-		 line('r', 49) + "DDDr\nr",
-		 51,
-		 3,
-		 0,
-		 {0, 0, 1}},
-		{"reordered pair", numbered({1, 3, 2, 4}), "rDrLDr", 3, 2, 1, {2}},
-		{"repeats of the first", numbered({5, 5, 5}), "rLL", 1, 0, 2, {}},
-		{"older numbers are late", numbered({100, 50, 51}), "rLr", 2, 0, 1, {}},
-		{"wrap across INT_MAX",
-		 numbered({INT_MAX - 1, INT_MAX, INT_MIN, INT_MIN + 1}),
-		 "rrrr",
-		 4,
-		 0,
-		 0,
-		 {}},
-		{"loss across the wrap", numbered({INT_MAX, INT_MIN + 1}), "rDr", 2, 1, 0, {1}},
-		{"first number INT_MIN", numbered({INT_MIN, INT_MIN + 1}), "rr", 2, 0, 0, {}},
-		{"half the number circle back is late", numbered({5, 5 + INT_MIN}), "rL", 1, 0, 1, {}},
-		{"six bytes: number from two bytes",
-		 {{1, FULL}, {0x7fff0002, 6}, {3, FULL}},
-		 "rrr",
-		 3,
-		 0,
-		 0,
-		 {}},
-		{"five bytes: number from one byte", {{0x0102, 5}, {3, FULL}}, "rr", 2, 0, 0, {}},
-		{"four bytes or fewer read as 0",
-		 {{-1, 4}, {1, FULL}, {0x55, 1}},
-		 "rrL",
-		 2,
-		 0,
-		 1,
-		 {}},
+	        {"one lost", numbered({1, 2, 3, 5, 6}), "rrrDrr", 5, 1, 0, {1}},
+	        {"stream starting at 10", numbered({10, 11, 14}), "rrDDr", 3, 2, 0, {0, 1}},
+	        {"late one resets the last number",
+	         numbered({1, 2, 4, 3, 5}),
+	         "rrDrLDr",
+	         4,
+	         2,
+	         1,
+	         {2}},
+	        {"repeat", numbered({1, 2, 2, 3}), "rrLr", 3, 0, 1, {}},
+	        {"run of eleven counts as 9+",
+	         numbered({1, 13}),
+	         "r" + line('D', 11) + "r",
+	         2,
+	         11,
+	         0,
+	         {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+	        {"runs of eight and nine",
+	         numbered({1, 10, 20}),
+	         "r" + line('D', 8) + "r" + line('D', 9) + "r",
+	         3,
+	         17,
+	         0,
+	         {0, 0, 0, 0, 0, 0, 0, 1, 1}},
+	        {"one of two lost", numbered({1, 3}), "rDr", 2, 1, 0, {1}},
+	        {"120 in order",
+	         inOrder(1, 120),
+	         line('r', 50) + "\n" + line('r', 50) + "\n" + line('r', 20),
+	         120,
+	         0,
+	         0,
+	         {}},
+	        {"line ends count datagrams, not marks",
+	         [] {
+		         auto d = inOrder(1, 49);
+		         d.push_back({53, FULL});
+		         d.push_back({54, FULL});
+		         return d;
+	         }(),
+	         line('r', 49) + "DDDr\nr",
+	         51,
+	         3,
+	         0,
+	         {0, 0, 1}},
+	        {"reordered pair", numbered({1, 3, 2, 4}), "rDrLDr", 3, 2, 1, {2}},
+	        {"repeats of the first", numbered({5, 5, 5}), "rLL", 1, 0, 2, {}},
+	        {"older numbers are late", numbered({100, 50, 51}), "rLr", 2, 0, 1, {}},
+	        {"wrap across INT_MAX",
+	         numbered({INT_MAX - 1, INT_MAX, INT_MIN, INT_MIN + 1}),
+	         "rrrr",
+	         4,
+	         0,
+	         0,
+	         {}},
+	        {"loss across the wrap", numbered({INT_MAX, INT_MIN + 1}), "rDr", 2, 1, 0, {1}},
+	        {"first number INT_MIN", numbered({INT_MIN, INT_MIN + 1}), "rr", 2, 0, 0, {}},
+	        {"half the number circle back is late",
+	         numbered({5, 5 + INT_MIN}),
+	         "rL",
+	         1,
+	         0,
+	         1,
+	         {}},
+	        {"six bytes: number from two bytes",
+	         {{1, FULL}, {0x7fff0002, 6}, {3, FULL}},
+	         "rrr",
+	         3,
+	         0,
+	         0,
+	         {}},
+	        {"five bytes: number from one byte", {{0x0102, 5}, {3, FULL}}, "rr", 2, 0, 0, {}},
+	        {"four bytes or fewer read as 0",
+	         {{-1, 4}, {1, FULL}, {0x55, 1}},
+	         "rrL",
+	         2,
+	         0,
+	         1,
+	         {}},
 	};
 	for (const AccountCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -236,10 +243,10 @@ TEST(LossAccount, PercentOfInSinglePrecision)
 		unsigned long long part, whole;
 		const char *shown;
 	} cases[] = {
-		{0, 0, "0.00"},       {5, 0, "0.00"},    {2, 3, "66.67"},  {1, 3, "33.33"},
-		{23, 160, "14.38"}, // 14.37 in double precision
-		{47, 160, "29.37"}, // 29.38 in double precision
-		{120, 120, "100.00"}, {0, 7, "0.00"},
+	        {0, 0, "0.00"},       {5, 0, "0.00"},     {2, 3, "66.67"},
+	        {1, 3, "33.33"},      {23, 160, "14.38"}, // 14.37 in double precision
+	        {47, 160, "29.37"},                       // 29.38 in double precision
+	        {120, 120, "100.00"}, {0, 7, "0.00"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::to_string(c.part) + "/" + std::to_string(c.whole));
@@ -259,54 +266,59 @@ struct StatisticsCase {
 TEST(LossAccount, StatisticsBlock)
 {
 	const StatisticsCase cases[] = {
-		{"nothing received", {},
-		 std::string("Total packets sent = 0\n"
-			     "Total packets received = 0\n"
-			     "Total packets dropped = 0\n"
-			     "Total # of late or repeats = 0\n"
-			     "Percentage received = 0.00 % \n"
-			     "Percentage dropped= 0.00 % \n") +
-			 RULE + RUNS_HEADING +
-			 "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
-			 "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n" +
-			 RULE +
-			 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n"},
-		{"one of three lost", numbered({1, 3}),
-		 std::string("Total packets sent = 3\n"
-			     "Total packets received = 2\n"
-			     "Total packets dropped = 1\n"
-			     "Total # of late or repeats = 0\n"
-			     "Percentage received = 66.67 % \n"
-			     "Percentage dropped= 33.33 % \n") +
-			 RULE + RUNS_HEADING +
-			 "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
-			 "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n" +
-			 RULE +
-			 "% : \t 100.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n"},
-		{"late, runs of 1, 2 and 11", numbered({1, 2, 4, 3, 5, 8, 20}),
-		 std::string("Total packets sent = 21\n"
-			     "Total packets received = 6\n"
-			     "Total packets dropped = 15\n"
-			     "Total # of late or repeats = 1\n"
-			     "Percentage received = 28.57 % \n"
-			     "Percentage dropped= 71.43 % \n") +
-			 RULE + RUNS_HEADING +
-			 "occur: \t 2 \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
-			 "total: \t 2 \t 2 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n" +
-			 RULE +
-			 "% : \t 13.33 \t 13.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 60.00 \n"},
-		{"counts beyond INT_MAX", numbered({1, INT_MAX, INT_MIN + 2, INT_MIN + 4}),
-		 std::string("Total packets sent = 2147483652\n"
-			     "Total packets received = 4\n"
-			     "Total packets dropped = 2147483648\n"
-			     "Total # of late or repeats = 0\n"
-			     "Percentage received = 0.00 % \n"
-			     "Percentage dropped= 100.00 % \n") +
-			 RULE + RUNS_HEADING +
-			 "occur: \t 1 \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
-			 "total: \t 1 \t 2 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n" +
-			 RULE +
-			 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n"},
+	        {"nothing received",
+	         {},
+	         std::string("Total packets sent = 0\n"
+	                     "Total packets received = 0\n"
+	                     "Total packets dropped = 0\n"
+	                     "Total # of late or repeats = 0\n"
+	                     "Percentage received = 0.00 % \n"
+	                     "Percentage dropped= 0.00 % \n") +
+	                 RULE + RUNS_HEADING +
+	                 "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+	                 "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n" +
+	                 RULE +
+	                 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n"},
+	        {"one of three lost", numbered({1, 3}),
+	         std::string("Total packets sent = 3\n"
+	                     "Total packets received = 2\n"
+	                     "Total packets dropped = 1\n"
+	                     "Total # of late or repeats = 0\n"
+	                     "Percentage received = 66.67 % \n"
+	                     "Percentage dropped= 33.33 % \n") +
+	                 RULE + RUNS_HEADING +
+	                 "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+	                 "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n" +
+	                 RULE +
+	                 "% : \t 100.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n"},
+	        {"late, runs of 1, 2 and 11", numbered({1, 2, 4, 3, 5, 8, 20}),
+	         std::string("Total packets sent = 21\n"
+	                     "Total packets received = 6\n"
+	                     "Total packets dropped = 15\n"
+	                     "Total # of late or repeats = 1\n"
+	                     "Percentage received = 28.57 % \n"
+	                     "Percentage dropped= 71.43 % \n") +
+	                 RULE + RUNS_HEADING +
+	                 "occur: \t 2 \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
+	                 "total: \t 2 \t 2 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n" +
+	                 RULE +
+	                 "% : \t 13.33 \t 13.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "60.00 \n"},
+	        {"counts beyond INT_MAX", numbered({1, INT_MAX, INT_MIN + 2, INT_MIN + 4}),
+	         std::string("Total packets sent = 2147483652\n"
+	                     "Total packets received = 4\n"
+	                     "Total packets dropped = 2147483648\n"
+	                     "Total # of late or repeats = 0\n"
+	                     "Percentage received = 0.00 % \n"
+	                     "Percentage dropped= 100.00 % \n") +
+	                 RULE + RUNS_HEADING +
+	                 "occur: \t 1 \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
+	                 "total: \t 1 \t 2 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n" +
+	                 RULE +
+	                 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n"},
 	};
 	for (const StatisticsCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -319,7 +331,8 @@ TEST(LossAccount, StatisticsBlock)
 
 TEST(LossAccount, PrintMarksWritesEveryDroppedMark)
 {
-	const DatagramMarks cases[] = {{0, "r"}, {1, "r"}, {63, "L"}, {64, "r\n"}, {65, "r"}, {1000, "r"}};
+	const DatagramMarks cases[] = {{0, "r"},    {1, "r"},  {63, "L"},
+	                               {64, "r\n"}, {65, "r"}, {1000, "r"}};
 	for (const DatagramMarks &marks : cases) {
 		SCOPED_TRACE(marks.lostCount);
 		char *text = nullptr;
