@@ -14,12 +14,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 const char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
 const char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
 // Only a guard against a hung program: under load and under qemu things take their time.
@@ -115,7 +117,7 @@ bool multicastRoute(bool present)
 	if (present)
 		return system("ip route replace 224.0.0.0/4 dev lo") == 0;
 	return system("ip route del 224.0.0.0/4 dev lo 2>/dev/null; "
-		      "! ip route show 224.0.0.0/4 | grep -q .") == 0;
+	              "! ip route show 224.0.0.0/4 | grep -q .") == 0;
 }
 
 TraceFile TraceFile::create()
@@ -132,7 +134,8 @@ TraceFile TraceFile::create()
 	return t;
 }
 
-TraceFile::TraceFile(TraceFile &&other) noexcept : dir(std::move(other.dir)), file(std::move(other.file))
+TraceFile::TraceFile(TraceFile &&other) noexcept
+    : dir(std::move(other.dir)), file(std::move(other.file))
 {
 	other.dir.clear();
 	other.file.clear();
@@ -168,12 +171,17 @@ std::vector<std::string> TraceFile::lines() const
 }
 
 Program Program::start(const std::string &path, const std::vector<std::string> &args,
-		       const std::string &tracePath)
+                       const std::string &tracePath, const char *outputFile)
 {
 	Program p;
 	int outPipe[2], errPipe[2];
-	if (pipe2(outPipe, O_CLOEXEC) < 0 || pipe2(errPipe, O_CLOEXEC) < 0)
+	if (outputFile) {
+		outPipe[0] = errPipe[0] = -1;
+		outPipe[1] = open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		errPipe[1] = dup(outPipe[1]);
+	} else if (pipe2(outPipe, O_CLOEXEC) < 0 || pipe2(errPipe, O_CLOEXEC) < 0) {
 		return p;
+	}
 	std::vector<std::string> words = runnerWords();
 	words.push_back(path);
 	words.insert(words.end(), args.begin(), args.end());
@@ -193,8 +201,9 @@ Program Program::start(const std::string &path, const std::vector<std::string> &
 }
 
 Program::Program(Program &&other) noexcept
-	: pid(other.pid), outFd(other.outFd), errFd(other.errFd), out(std::move(other.out)),
-	  err(std::move(other.err)), reaped(other.reaped), status(other.status)
+    : pid(other.pid), outFd(other.outFd), errFd(other.errFd), out(std::move(other.out)),
+      err(std::move(other.err)), reaped(other.reaped), status(other.status),
+      cpuSeconds(other.cpuSeconds)
 {
 	other.pid = -1;
 	other.outFd = other.errFd = -1;
@@ -204,7 +213,7 @@ Program::~Program()
 {
 	if (pid > 0 && !hasExited()) {
 		kill(pid, SIGKILL);
-		waitpid(pid, &status, 0);
+		reap(0);
 	}
 	if (outFd >= 0)
 		close(outFd);
@@ -247,11 +256,20 @@ bool Program::readUntil(const std::string &text)
 	return out.find(text) != std::string::npos;
 }
 
+bool Program::reap(int options)
+{
+	rusage usage = {};
+	if (!reaped && pid > 0 && wait4(pid, &status, options, &usage) == pid) {
+		reaped = true;
+		cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+		             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+	}
+	return reaped;
+}
+
 bool Program::hasExited()
 {
-	if (!reaped && pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
-		reaped = true;
-	return reaped;
+	return reap(WNOHANG);
 }
 
 void Program::interrupt() const
@@ -262,16 +280,18 @@ void Program::interrupt() const
 
 Outcome Program::finish()
 {
-	for (auto end = Clock::now() + GUARD; Clock::now() < end;)
-		if (!readSome(100))
+	for (auto end = Clock::now() + GUARD; Clock::now() < end;) {
+		if (readSome(100))
+			continue;
+		if (hasExited())
 			break;
-	if (!hasExited()) {
-		if (outFd >= 0 || errFd >= 0)
-			kill(pid, SIGKILL); // hung: the guard ran out
-		waitpid(pid, &status, 0);
-		reaped = true;
+		std::this_thread::sleep_for(POLL_STEP);
 	}
-	return {out, err, status};
+	if (!hasExited()) {
+		kill(pid, SIGKILL); // hung: the guard ran out
+		reap(0);
+	}
+	return {out, err, status, cpuSeconds};
 }
 
 bool exitedWith(int status, int code)
@@ -311,7 +331,8 @@ uint64_t udpDatagramsRead()
 	return 0;
 }
 
-namespace {
+namespace
+{
 unsigned long queuedOn(uint16_t port)
 {
 	std::ifstream in("/proc/net/udp");
@@ -324,7 +345,8 @@ unsigned long queuedOn(uint16_t port)
 		std::istringstream fields(line);
 		std::string slot, localAddress, remote, state, queues;
 		fields >> slot >> localAddress >> remote >> state >> queues;
-		if (localAddress.size() < 5 || localAddress.substr(localAddress.size() - 5) != local)
+		if (localAddress.size() < 5 ||
+		    localAddress.substr(localAddress.size() - 5) != local)
 			continue;
 		queued += std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
 	}
@@ -338,7 +360,7 @@ bool waitUntilRead(uint64_t count, uint16_t port)
 }
 
 MulticastSender::MulticastSender(const char *group_, uint16_t port_)
-	: fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)), group(group_), port(port_)
+    : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)), group(group_), port(port_)
 {
 }
 
@@ -351,11 +373,11 @@ bool MulticastSender::send(const std::vector<unsigned char> &bytes) const
 {
 	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
 	return sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to),
-		      sizeof(to)) == ssize_t(bytes.size());
+	              sizeof(to)) == ssize_t(bytes.size());
 }
 
 MulticastReceiver::MulticastReceiver(const char *group, uint16_t port)
-	: fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP))
+    : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP))
 {
 	int on = 1;
 	setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));

@@ -15,7 +15,8 @@ void enterOwnNetworkNamespace(int argc, char **argv);
 // Adds (or removes) the 224.0.0.0/4 route on loopback; true on success.
 bool multicastRoute(bool present);
 
-class TraceFile {
+class TraceFile
+{
 public:
 	static TraceFile create();
 	TraceFile() = default;
@@ -33,12 +34,15 @@ private:
 struct Outcome {
 	std::string out, err;
 	int status = -1;
+	double cpuSeconds = 0; // user and system time of the program
 };
 
-class Program {
+class Program
+{
 public:
+	// With outputFile, standard output and error go to that file instead of to this process.
 	static Program start(const std::string &path, const std::vector<std::string> &args,
-			     const std::string &tracePath);
+	                     const std::string &tracePath, const char *outputFile = nullptr);
 	Program(Program &&other) noexcept;
 	Program &operator=(Program &&) = delete;
 	~Program();
@@ -58,6 +62,8 @@ private:
 	std::string out, err;
 	bool reaped = false;
 	int status = -1;
+	double cpuSeconds = 0;
+	bool reap(int options);
 };
 
 bool exitedWith(int status, int code);
@@ -71,7 +77,8 @@ uint64_t udpDatagramsRead();
 // Waits until count datagrams are read and nothing is left queued on port.
 bool waitUntilRead(uint64_t count, uint16_t port);
 
-class MulticastSender {
+class MulticastSender
+{
 public:
 	MulticastSender(const char *group, uint16_t port);
 	~MulticastSender();
@@ -89,7 +96,8 @@ struct Received {
 	int ttl = -1;
 };
 
-class MulticastReceiver {
+class MulticastReceiver
+{
 public:
 	MulticastReceiver(const char *group, uint16_t port);
 	~MulticastReceiver();
@@ -100,7 +108,8 @@ private:
 };
 
 // Holds a UDP port without address reuse, so that another bind of it fails.
-class BlockingSocket {
+class BlockingSocket
+{
 public:
 	explicit BlockingSocket(uint16_t port);
 	~BlockingSocket();

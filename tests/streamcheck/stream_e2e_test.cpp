@@ -14,7 +14,8 @@
 #include <sys/wait.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char GROUP[] = "239.1.2.3";
 const char PORT[] = "5000";
@@ -28,24 +29,24 @@ const char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [por
 const int DATAGRAM_SIZE = 176;
 
 const std::vector<std::string> RECEIVER_TRACE = {
-	"WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)",
-	"setCallStateStatus(1)",
-	"setMulticastStatus(1)",
-	"setRTPInStatus(4)",
-	"setRTPStreamsStatus(2)",
-	"setDSPChannelsStatus(2)",
-	"setMulticastStatus(0)",
-	"setCallStateStatus(0)",
-	"setRTPStreamsStatus(0)",
-	"setDSPChannelsStatus(0)",
+        "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)",
+        "setCallStateStatus(1)",
+        "setMulticastStatus(1)",
+        "setRTPInStatus(4)",
+        "setRTPStreamsStatus(2)",
+        "setDSPChannelsStatus(2)",
+        "setMulticastStatus(0)",
+        "setCallStateStatus(0)",
+        "setRTPStreamsStatus(0)",
+        "setDSPChannelsStatus(0)",
 };
 const std::vector<std::string> RECEIVER_START_TRACE(RECEIVER_TRACE.begin(),
-						    RECEIVER_TRACE.begin() + 6);
+                                                    RECEIVER_TRACE.begin() + 6);
 const std::vector<std::string> SENDER_TRACE = {
-	"setCallStateStatus(1)",
-	"setRTPOutStatus(2)",
-	"setRTPStreamsStatus(2)",
-	"setDSPChannelsStatus(2)",
+        "setCallStateStatus(1)",
+        "setRTPOutStatus(2)",
+        "setRTPStreamsStatus(2)",
+        "setDSPChannelsStatus(2)",
 };
 
 std::string statistics(const char *counts, const char *runs)
@@ -54,23 +55,24 @@ std::string statistics(const char *counts, const char *runs)
 }
 
 const std::string NOTHING_RECEIVED = statistics(
-	"Total packets sent = 0\n"
-	"Total packets received = 0\n"
-	"Total packets dropped = 0\n"
-	"Total # of late or repeats = 0\n"
-	"Percentage received = 0.00 % \n"
-	"Percentage dropped= 0.00 % \n",
-	"occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
-	"total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
-	"---------------------------------------------------------------\n"
-	"% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n");
+        "Total packets sent = 0\n"
+        "Total packets received = 0\n"
+        "Total packets dropped = 0\n"
+        "Total # of late or repeats = 0\n"
+        "Percentage received = 0.00 % \n"
+        "Percentage dropped= 0.00 % \n",
+        "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+        "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
+        "---------------------------------------------------------------\n"
+        "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n");
 
 std::string receiverOutput(const std::string &marks, const std::string &block)
 {
 	return std::string(HEADER) + FILTER_LINE + marks + "\n" + END_LINE + block;
 }
 
-class StreamcheckEndToEnd : public ::testing::Test {
+class StreamcheckEndToEnd : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -120,52 +122,64 @@ std::vector<unsigned char> wireBytes(const Datagram &d)
 TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 {
 	const CraftedStream cases[] = {
-		{"losses, a short datagram, an empty one and a repeat",
-		 "-r",
-		 {{1, 176}, {2, 176}, {3, 176}, {5, 176}, {6, 176}, {0x12340007, 6}, {99, 0}, {7, 176}},
-		 "rrrDrrrL",
-		 statistics("Total packets sent = 7\n"
-			    "Total packets received = 6\n"
-			    "Total packets dropped = 1\n"
-			    "Total # of late or repeats = 1\n"
-			    "Percentage received = 85.71 % \n"
-			    "Percentage dropped= 14.29 % \n",
-			    "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
-			    "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
-			    "---------------------------------------------------------------\n"
-			    "% : \t 100.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
-			    "0.00 \n")},
-		{"numbers wrapping past INT_MAX, a late one and a run of eleven",
-		 "-Rx",
-		 {{INT_MAX - 1, 176}, {INT_MAX, 176}, {INT_MIN, 176}, {INT_MIN + 2, 176},
-		  {INT_MIN + 1, 176}, {INT_MIN + 13, 176}},
-		 "rrrDrL" + std::string(11, 'D') + "r",
-		 statistics("Total packets sent = 17\n"
-			    "Total packets received = 5\n"
-			    "Total packets dropped = 12\n"
-			    "Total # of late or repeats = 1\n"
-			    "Percentage received = 29.41 % \n"
-			    "Percentage dropped= 70.59 % \n",
-			    "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
-			    "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n"
-			    "---------------------------------------------------------------\n"
-			    "% : \t 8.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
-			    "75.00 \n")},
-		{"sixty in order from 10",
-		 "-R",
-		 inOrder(10, 60),
-		 std::string(50, 'r') + "\n" + std::string(10, 'r'),
-		 statistics("Total packets sent = 60\n"
-			    "Total packets received = 60\n"
-			    "Total packets dropped = 0\n"
-			    "Total # of late or repeats = 0\n"
-			    "Percentage received = 100.00 % \n"
-			    "Percentage dropped= 0.00 % \n",
-			    "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
-			    "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
-			    "---------------------------------------------------------------\n"
-			    "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
-			    "0.00 \n")},
+	        {"losses, a short datagram, an empty one and a repeat",
+	         "-r",
+	         {{1, 176},
+	          {2, 176},
+	          {3, 176},
+	          {5, 176},
+	          {6, 176},
+	          {0x12340007, 6},
+	          {99, 0},
+	          {7, 176}},
+	         "rrrDrrrL",
+	         statistics(
+	                 "Total packets sent = 7\n"
+	                 "Total packets received = 6\n"
+	                 "Total packets dropped = 1\n"
+	                 "Total # of late or repeats = 1\n"
+	                 "Percentage received = 85.71 % \n"
+	                 "Percentage dropped= 14.29 % \n",
+	                 "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+	                 "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 100.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n")},
+	        {"numbers wrapping past INT_MAX, a late one and a run of eleven",
+	         "-Rx",
+	         {{INT_MAX - 1, 176},
+	          {INT_MAX, 176},
+	          {INT_MIN, 176},
+	          {INT_MIN + 2, 176},
+	          {INT_MIN + 1, 176},
+	          {INT_MIN + 13, 176}},
+	         "rrrDrL" + std::string(11, 'D') + "r",
+	         statistics(
+	                 "Total packets sent = 17\n"
+	                 "Total packets received = 5\n"
+	                 "Total packets dropped = 12\n"
+	                 "Total # of late or repeats = 1\n"
+	                 "Percentage received = 29.41 % \n"
+	                 "Percentage dropped= 70.59 % \n",
+	                 "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
+	                 "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 8.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "75.00 \n")},
+	        {"sixty in order from 10", "-R", inOrder(10, 60),
+	         std::string(50, 'r') + "\n" + std::string(10, 'r'),
+	         statistics(
+	                 "Total packets sent = 60\n"
+	                 "Total packets received = 60\n"
+	                 "Total packets dropped = 0\n"
+	                 "Total # of late or repeats = 0\n"
+	                 "Percentage received = 100.00 % \n"
+	                 "Percentage dropped= 0.00 % \n",
+	                 "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+	                 "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n")},
 	};
 	for (const CraftedStream &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -213,12 +227,12 @@ TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
 		const char *out;
 		const char *err;
 	} cases[] = {
-		{"port taken without address reuse", GROUP, PORT,
-		 "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
-		 "bind() failed: Address already in use\n"},
-		{"not a multicast group", "10.1.2.3", "5001",
-		 "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
-		 "setsockopt() failed: Invalid argument\n"},
+	        {"port taken without address reuse", GROUP, PORT,
+	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
+	         "bind() failed: Address already in use\n"},
+	        {"not a multicast group", "10.1.2.3", "5001",
+	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
+	         "setsockopt() failed: Invalid argument\n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -239,20 +253,20 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 		const char *err;
 		int status;
 	} cases[] = {
-		{{}, USAGE, "", 0},
-		{{"s", "239.1.1.1", "900"}, USAGE, "", 0},
-		{{"-x", "239.1.1.1", "900"}, USAGE, "", 0},
-		{{"-s"}, USAGE, "", 0},
-		{{"-r", "239.1.1.1"}, USAGE, "", 0},
-		{{"-s", "239.1.1", "900"},
-		 "",
-		 "streamcheck: 239.1.1 is not a multicast group (a.b.c.d, at most 15 characters)\n",
-		 1},
-		{{"-r", "239.100.100.1000", "900"},
-		 "",
-		 "streamcheck: 239.100.100.100... is not a multicast group (a.b.c.d, at most 15 "
-		 "characters)\n",
-		 1},
+	        {{}, USAGE, "", 0},
+	        {{"s", "239.1.1.1", "900"}, USAGE, "", 0},
+	        {{"-x", "239.1.1.1", "900"}, USAGE, "", 0},
+	        {{"-s"}, USAGE, "", 0},
+	        {{"-r", "239.1.1.1"}, USAGE, "", 0},
+	        {{"-s", "239.1.1", "900"},
+	         "",
+	         "streamcheck: 239.1.1 is not a multicast group (a.b.c.d, at most 15 characters)\n",
+	         1},
+	        {{"-r", "239.100.100.1000", "900"},
+	         "",
+	         "streamcheck: 239.100.100.100... is not a multicast group (a.b.c.d, at most 15 "
+	         "characters)\n",
+	         1},
 	};
 	for (const auto &c : cases) {
 		std::string name;
@@ -264,7 +278,8 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 		EXPECT_EQ(outcome.out, c.out);
 		EXPECT_EQ(outcome.err, c.err);
 		EXPECT_TRUE(exitedWith(outcome.status, c.status)) << outcome.status;
-		EXPECT_TRUE(trace.lines().empty()) << "no platform call before the group is checked";
+		EXPECT_TRUE(trace.lines().empty())
+		        << "no platform call before the group is checked";
 	}
 }
 
@@ -285,9 +300,9 @@ TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 		const char *port;
 		int datagrams;
 	} cases[] = {
-		{"-s", PORT, 52}, // past the first line of 50 marks
-		{"-S", "70536", 3},
-		{"-send", PORT, 3},
+	        {"-s", PORT, 52}, // past the first line of 50 marks
+	        {"-S", "70536", 3},
+	        {"-send", PORT, 3},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::string(c.mode) + " " + c.port);
@@ -307,7 +322,7 @@ TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 		sender.interrupt();
 		Outcome outcome = sender.finish();
 		EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGINT)
-			<< "the sender ends only by the signal's default action";
+		        << "the sender ends only by the signal's default action";
 		if (c.datagrams > 50) {
 			EXPECT_EQ(outcome.out.substr(0, firstLine.size()), firstLine);
 		}
