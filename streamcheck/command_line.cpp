@@ -11,7 +11,8 @@
 
 const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
 
-namespace {
+namespace
+{
 enum { MODE_ARG = 1, GROUP_ARG, PORT_ARG, ARG_COUNT };
 } // namespace
 
@@ -48,11 +49,11 @@ int runCommandLine(int argc, const char *const argv[])
 		return runReceiver(argv[GROUP_ARG], argv[PORT_ARG]);
 	case StreamMode::badGroup:
 		fprintf(stderr,
-			"streamcheck: %.*s%s is not a multicast group (a.b.c.d, at most %u "
-			"characters)\n",
-			int(GROUP_TEXT_MAX), argv[GROUP_ARG],
-			strnlen(argv[GROUP_ARG], GROUP_TEXT_MAX + 1) > GROUP_TEXT_MAX ? "..." : "",
-			unsigned(GROUP_TEXT_MAX));
+		        "streamcheck: %.*s%s is not a multicast group (a.b.c.d, at most %u "
+		        "characters)\n",
+		        int(GROUP_TEXT_MAX), argv[GROUP_ARG],
+		        strnlen(argv[GROUP_ARG], GROUP_TEXT_MAX + 1) > GROUP_TEXT_MAX ? "..." : "",
+		        unsigned(GROUP_TEXT_MAX));
 		return EXIT_FAILURE_MESSAGE;
 	case StreamMode::usage:
 		break;

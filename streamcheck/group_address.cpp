@@ -8,7 +8,8 @@
 
 unsigned char groupMac[ETHER_ADDRESS_SIZE];
 
-namespace {
+namespace
+{
 const unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
 const unsigned char GROUP_MAC_MASK = 0x7f;
 enum { GROUP_PARTS = 4 };

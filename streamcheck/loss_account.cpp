@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 const char RECEIVED_MARK = 'r';
 const char LATE_MARK = 'L';
 const char DROPPED_MARK = 'D';
@@ -84,16 +85,19 @@ void printLossStatistics(FILE *out, const LossAccount &account)
 	fprintf(out, "Percentage dropped= %.2f %% \n", percentOf(account.droppedCount, sent));
 	fputs(RUN_LINE, out);
 	fputs("runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n", out);
-	fprintf(out, "occur: \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \n",
-		runs[0], runs[1], runs[2], runs[3], runs[4], runs[5], runs[6], runs[7], runs[8]);
 	fprintf(out,
-		"total: \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu+ \n",
-		lost[0], lost[1], lost[2], lost[3], lost[4], lost[5], lost[6], lost[7], lost[8]);
+	        "occur: \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \n",
+	        runs[0], runs[1], runs[2], runs[3], runs[4], runs[5], runs[6], runs[7], runs[8]);
+	fprintf(out,
+	        "total: \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu \t %llu+ "
+	        "\n",
+	        lost[0], lost[1], lost[2], lost[3], lost[4], lost[5], lost[6], lost[7], lost[8]);
 	fputs(RUN_LINE, out);
 	float share[LOSS_RUN_CLASSES];
 	for (unsigned k = 0; k < LOSS_RUN_CLASSES; k++)
 		share[k] = percentOf(lost[k], account.droppedCount);
-	fprintf(out, "%% : \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \n",
-		share[0], share[1], share[2], share[3], share[4], share[5], share[6], share[7],
-		share[8]);
+	fprintf(out,
+	        "%% : \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \t %.2f \n",
+	        share[0], share[1], share[2], share[3], share[4], share[5], share[6], share[7],
+	        share[8]);
 }

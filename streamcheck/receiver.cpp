@@ -18,7 +18,8 @@
 
 volatile sig_atomic_t stopRequested;
 
-namespace {
+namespace
+{
 const char END_LINE[] = "-------------------------------------------------\n";
 
 LossAccount account;
@@ -61,11 +62,11 @@ void receiveOne(const sigset_t &waitMask)
 	    !FD_ISSET(streamSocket, &readable))
 		return;
 	ssize_t length = recvfrom(streamSocket, &datagram, sizeof(datagram), 0,
-				  reinterpret_cast<sockaddr *>(&from), &fromLength);
+	                          reinterpret_cast<sockaddr *>(&from), &fromLength);
 	if (length <= 0)
 		return;
 	printMarks(stdout, accountDatagram(account, reinterpret_cast<const uint8_t *>(&datagram),
-					   std::size_t(length)));
+	                                   std::size_t(length)));
 }
 } // namespace
 

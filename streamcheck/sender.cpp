@@ -15,7 +15,8 @@
 
 int32_t sequenceCounter;
 
-namespace {
+namespace
+{
 const unsigned char MULTICAST_TTL = 30;
 const long PERIOD_MICROSECONDS = 20000;
 const char SENT_MARK = 's';
@@ -34,7 +35,7 @@ void sendTestDatagram()
 	if (sequenceCounter % int32_t(MARKS_PER_LINE) == 0)
 		putchar('\n');
 	if (sendto(streamSocket, &datagram, sizeof(datagram), 0,
-		   reinterpret_cast<const sockaddr *>(&destination), sizeof(destination)) < 0)
+	           reinterpret_cast<const sockaddr *>(&destination), sizeof(destination)) < 0)
 		putchar(SEND_FAILED_MARK);
 }
 
@@ -53,7 +54,7 @@ void runSender(const char *group, const char *port)
 	if (streamSocket < 0)
 		failWith("Socket Problem");
 	if (setsockopt(streamSocket, IPPROTO_IP, IP_MULTICAST_TTL, &MULTICAST_TTL,
-		       sizeof(MULTICAST_TTL)) < 0)
+	               sizeof(MULTICAST_TTL)) < 0)
 		failWith("TTL initialization failed");
 
 	destination = {};

@@ -34,7 +34,7 @@ inline int32_t sequenceOf(const uint8_t *data, std::size_t length)
 	if (length > SEQUENCE_OFFSET) {
 		std::size_t filled = length - SEQUENCE_OFFSET;
 		std::memcpy(field, data + SEQUENCE_OFFSET,
-			    filled < SEQUENCE_SIZE ? filled : std::size_t(SEQUENCE_SIZE));
+		            filled < SEQUENCE_SIZE ? filled : std::size_t(SEQUENCE_SIZE));
 	}
 	int32_t sequence;
 	std::memcpy(&sequence, field, sizeof(sequence));

@@ -20,7 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char GROUP[] = "239.1.2.3";
 const uint16_t RECEIVER_PORT = 5000;
@@ -75,7 +76,7 @@ int bareReceiver(const char *group, uint16_t port)
 		sockaddr_in from;
 		socklen_t fromLength = sizeof(from);
 		if (recvfrom(fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from),
-			     &fromLength) > 0)
+		             &fromLength) > 0)
 			count++;
 	}
 	printf("%lu\n", count);
@@ -110,8 +111,8 @@ std::string selfPath()
 }
 
 // Sends count numbered datagrams as fast as the receiver reads them; returns its CPU seconds.
-double receiverCpu(const std::string &program, const std::vector<std::string> &args,
-		   uint64_t count, const std::string &outputFile)
+double receiverCpu(const std::string &program, const std::vector<std::string> &args, uint64_t count,
+                   const std::string &outputFile)
 {
 	TraceFile trace = TraceFile::create();
 	Program receiver = Program::start(program, args, trace.path(), outputFile.c_str());
@@ -136,7 +137,7 @@ double receiverCpu(const std::string &program, const std::vector<std::string> &a
 	Outcome outcome = receiver.finish();
 	if (read != count)
 		fprintf(stderr, "only %llu of %llu read\n", (unsigned long long)read,
-			(unsigned long long)count);
+		        (unsigned long long)count);
 	return outcome.cpuSeconds;
 }
 
@@ -146,9 +147,10 @@ void benchReceiver(const std::string &streamcheck, uint64_t count, const std::st
 	const std::string port = std::to_string(RECEIVER_PORT);
 	for (int round = 0; round < ROUNDS; round++) {
 		best[0] = std::min(best[0], receiverCpu(streamcheck, {"-r", GROUP, port}, count,
-							outputDir + "/receiver.out"));
-		best[1] = std::min(best[1], receiverCpu(selfPath(), {"--bare-receiver", GROUP, port},
-							count, outputDir + "/bare.out"));
+		                                        outputDir + "/receiver.out"));
+		best[1] =
+		        std::min(best[1], receiverCpu(selfPath(), {"--bare-receiver", GROUP, port},
+		                                      count, outputDir + "/bare.out"));
 	}
 	double perDatagram[2] = {best[0] / double(count) * 1e6, best[1] / double(count) * 1e6};
 	printf("receiver CPU per datagram, %llu datagrams, best of %d rounds\n",
@@ -179,17 +181,18 @@ Intervals intervalsOf(std::vector<double> arrivals)
 void benchSender(const std::string &streamcheck, const std::string &outputDir)
 {
 	int sockets[2] = {joinedSocket(GROUP, PROGRAM_SENDER_PORT),
-			  joinedSocket(GROUP, BARE_SENDER_PORT)};
+	                  joinedSocket(GROUP, BARE_SENDER_PORT)};
 	for (int fd : sockets) {
 		int on = 1;
 		setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
 	}
 	TraceFile trace = TraceFile::create();
-	Program program = Program::start(streamcheck, {"-s", GROUP, std::to_string(PROGRAM_SENDER_PORT)},
-					 trace.path(), (outputDir + "/sender.out").c_str());
-	Program bare = Program::start(selfPath(), {"--bare-sender", GROUP,
-						   std::to_string(BARE_SENDER_PORT)},
-				      trace.path(), (outputDir + "/bare-sender.out").c_str());
+	Program program =
+	        Program::start(streamcheck, {"-s", GROUP, std::to_string(PROGRAM_SENDER_PORT)},
+	                       trace.path(), (outputDir + "/sender.out").c_str());
+	Program bare = Program::start(selfPath(),
+	                              {"--bare-sender", GROUP, std::to_string(BARE_SENDER_PORT)},
+	                              trace.path(), (outputDir + "/bare-sender.out").c_str());
 	std::vector<double> arrivals[2];
 	const std::size_t wanted = PACING_INTERVALS + 1;
 	while (arrivals[0].size() < wanted || arrivals[1].size() < wanted) {
@@ -211,13 +214,15 @@ void benchSender(const std::string &streamcheck, const std::string &outputDir)
 			message.msg_controllen = sizeof(control);
 			if (recvmsg(sockets[i], &message, 0) < 0)
 				continue;
-			for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+			for (cmsghdr *c = CMSG_FIRSTHDR(&message); c;
+			     c = CMSG_NXTHDR(&message, c)) {
 				if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
 					continue;
 				timespec at;
 				std::memcpy(&at, CMSG_DATA(c), sizeof(at));
 				if (arrivals[i].size() < wanted)
-					arrivals[i].push_back(double(at.tv_sec) * 1e3 + double(at.tv_nsec) * 1e-6);
+					arrivals[i].push_back(double(at.tv_sec) * 1e3 +
+					                      double(at.tv_nsec) * 1e-6);
 			}
 		}
 	}
@@ -242,7 +247,7 @@ int main(int argc, char **argv)
 		return bareSender(argv[2], uint16_t(atoi(argv[3])));
 	if (argc < 2) {
 		fprintf(stderr, "usage: %s path/to/streamcheck [datagrams] [receiver|sender]\n",
-			argv[0]);
+		        argv[0]);
 		return 2;
 	}
 	enterOwnNetworkNamespace(argc, argv);
