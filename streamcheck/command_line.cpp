@@ -1,0 +1,63 @@
+// The command line of streamcheck: mode, group and port.
+#include "streamcheck/command_line.h"
+
+#include "streamcheck/group_address.h"
+#include "streamcheck/receiver.h"
+#include "streamcheck/sender.h"
+#include "streamcheck/stream_socket.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
+
+namespace
+{
+enum { MODE_ARG = 1, GROUP_ARG, PORT_ARG, ARG_COUNT };
+} // namespace
+
+StreamMode modeOf(int argc, const char *const argv[])
+{
+	if (argc <= MODE_ARG || argv[MODE_ARG][0] != '-')
+		return StreamMode::usage;
+	StreamMode mode;
+	switch (argv[MODE_ARG][1]) {
+	case 's':
+	case 'S':
+		mode = StreamMode::sender;
+		break;
+	case 'r':
+	case 'R':
+		mode = StreamMode::receiver;
+		break;
+	default:
+		return StreamMode::usage;
+	}
+	if (argc < ARG_COUNT)
+		return StreamMode::usage;
+	if (!isGroupText(argv[GROUP_ARG]))
+		return StreamMode::badGroup;
+	return mode;
+}
+
+int runCommandLine(int argc, const char *const argv[])
+{
+	switch (modeOf(argc, argv)) {
+	case StreamMode::sender:
+		runSender(argv[GROUP_ARG], argv[PORT_ARG]);
+	case StreamMode::receiver:
+		return runReceiver(argv[GROUP_ARG], argv[PORT_ARG]);
+	case StreamMode::badGroup:
+		fprintf(stderr,
+		        "streamcheck: %.*s%s is not a multicast group (a.b.c.d, at most %u "
+		        "characters)\n",
+		        int(GROUP_TEXT_MAX), argv[GROUP_ARG],
+		        strnlen(argv[GROUP_ARG], GROUP_TEXT_MAX + 1) > GROUP_TEXT_MAX ? "..." : "",
+		        unsigned(GROUP_TEXT_MAX));
+		return EXIT_FAILURE_MESSAGE;
+	case StreamMode::usage:
+		break;
+	}
+	printf("%s", USAGE_LINE);
+	return 0;
+}

@@ -1,0 +1,63 @@
+// The numbered multicast test datagram that the sender sends and the receiver accounts.
+#ifndef STREAMCHECK_TEST_DATAGRAM_H
+#define STREAMCHECK_TEST_DATAGRAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the stream carries its numbers in the handset's own byte order, little-endian"
+#endif
+
+struct TestDatagram {
+	uint8_t unused0[4];
+	int32_t sequenceNumber; // little-endian
+	uint8_t unused8[168];
+};
+
+enum : std::size_t {
+	TEST_DATAGRAM_SIZE = 176,
+	SEQUENCE_OFFSET = 4,
+	SEQUENCE_SIZE = 4,
+};
+
+static_assert(sizeof(TestDatagram) == TEST_DATAGRAM_SIZE, "TestDatagram size");
+static_assert(offsetof(TestDatagram, sequenceNumber) == SEQUENCE_OFFSET, "sequenceNumber offset");
+static_assert(sizeof(TestDatagram::sequenceNumber) == SEQUENCE_SIZE, "sequenceNumber size");
+
+// The number of a received datagram of length bytes; bytes that a short datagram did not fill
+// read as zeros. Nothing at or past data + length is read.
+inline int32_t sequenceOf(const uint8_t *data, std::size_t length)
+{
+	uint8_t field[SEQUENCE_SIZE] = {};
+	if (length > SEQUENCE_OFFSET) {
+		std::size_t filled = length - SEQUENCE_OFFSET;
+		std::memcpy(field, data + SEQUENCE_OFFSET,
+		            filled < SEQUENCE_SIZE ? filled : std::size_t(SEQUENCE_SIZE));
+	}
+	int32_t sequence;
+	std::memcpy(&sequence, field, sizeof(sequence));
+	return sequence;
+}
+
+// Two's complement conversion without relying on implementation-defined narrowing.
+inline int32_t toSigned32(uint32_t value)
+{
+	if (value <= uint32_t(INT32_MAX))
+		return int32_t(value);
+	return -int32_t(~value) - 1;
+}
+
+// a - b and a + 1 as the stream's 32-bit numbers wrap: 2147483647 + 1 is -2147483648.
+inline int32_t sequenceDifference(int32_t a, int32_t b)
+{
+	return toSigned32(uint32_t(a) - uint32_t(b));
+}
+
+inline int32_t nextSequence(int32_t sequence)
+{
+	return toSigned32(uint32_t(sequence) + 1u);
+}
+
+#endif

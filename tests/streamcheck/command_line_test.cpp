@@ -1,0 +1,169 @@
+// Command line of streamcheck: mode dispatch, group and port texts, the group's Ethernet address.
+#include "streamcheck/command_line.h"
+#include "streamcheck/group_address.h"
+#include "streamcheck/test_datagram.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char GROUP[] = "239.1.1.1";
+const char PORT[] = "900";
+
+TEST(CommandLine, ModeOf)
+{
+	const struct {
+		std::vector<const char *> args;
+		StreamMode mode;
+	} cases[] = {
+	        {{}, StreamMode::usage},
+	        {{"-s", GROUP, PORT}, StreamMode::sender},
+	        {{"-S", GROUP, PORT}, StreamMode::sender},
+	        {{"-send", GROUP, PORT}, StreamMode::sender},
+	        {{"-r", GROUP, PORT}, StreamMode::receiver},
+	        {{"-R", GROUP, PORT}, StreamMode::receiver},
+	        {{"-Rx", GROUP, PORT}, StreamMode::receiver},
+	        {{"-r", GROUP, PORT, "extra"}, StreamMode::receiver},
+	        {{"s", GROUP, PORT}, StreamMode::usage},
+	        {{"-x", GROUP, PORT}, StreamMode::usage},
+	        {{"-", GROUP, PORT}, StreamMode::usage},
+	        {{"", GROUP, PORT}, StreamMode::usage},
+	        {{"--s", GROUP, PORT}, StreamMode::usage},
+	        {{"-s"}, StreamMode::usage},
+	        {{"-r", GROUP}, StreamMode::usage},
+	        {{"-x", "not a group"}, StreamMode::usage},
+	        {{"-s", "239.1.2", PORT}, StreamMode::badGroup},
+	        {{"-r", "239.100.100.1000", PORT}, StreamMode::badGroup},
+	};
+	for (const auto &c : cases) {
+		std::vector<const char *> argv = {"streamcheck"};
+		argv.insert(argv.end(), c.args.begin(), c.args.end());
+		std::string trace;
+		for (const char *a : argv)
+			trace += std::string(a) + " ";
+		SCOPED_TRACE(trace);
+		int argc = int(argv.size());
+		argv.push_back(nullptr);
+		EXPECT_EQ(modeOf(argc, argv.data()), c.mode);
+	}
+}
+
+TEST(GroupAddress, IsGroupText)
+{
+	const struct {
+		const char *text;
+		bool accepted;
+	} cases[] = {
+	        {"239.1.2.3", true},
+	        {"224.0.0.1", true},
+	        {"255.255.255.255", true}, // the longest, 15 characters
+	        {"10.1.2.3", true},        // the join refuses it, with the system's reason
+	        {"239.1.2", false},
+	        {"239", false},
+	        {"", false},
+	        {"239.1.2.3.4", false},
+	        {"239.100.100.1000", false},
+	        {"239.1.2.256", false},
+	        {"239.01.2.3", false}, // inet_addr would read 01 as octal
+	        {"239.0x1.2.3", false},
+	        {" 239.1.2.3", false},
+	        {"239.1.2.3 ", false},
+	        {"239..2.3", false},
+	        {"a.b.c.d", false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(isGroupText(c.text), c.accepted);
+	}
+}
+
+// The text is looked at within 16 characters: an unterminated one is refused without reading on
+// (the sanitizer build catches a read past the buffer).
+TEST(GroupAddress, LongTextReadWithinBound)
+{
+	std::vector<char> unterminated(GROUP_TEXT_MAX + 1, '1');
+	EXPECT_FALSE(isGroupText(unterminated.data()));
+	unsigned char mac[ETHER_ADDRESS_SIZE + 1];
+	mac[ETHER_ADDRESS_SIZE] = 0xa5;
+	std::vector<char> fifteen(GROUP_TEXT_MAX, '7');
+	macOfGroup(fifteen.data(), mac);
+	EXPECT_EQ(mac[ETHER_ADDRESS_SIZE], 0xa5);
+}
+
+std::string macText(const unsigned char mac[ETHER_ADDRESS_SIZE])
+{
+	char text[18];
+	snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+	         mac[3], mac[4], mac[5]);
+	return text;
+}
+
+TEST(GroupAddress, MacOfGroup)
+{
+	const struct {
+		const char *group;
+		const char *mac;
+	} cases[] = {
+	        {"239.1.2.3", "01:00:5e:01:02:03"},       {"239.0.0.1", "01:00:5e:00:00:01"},
+	        {"224.129.2.3", "01:00:5e:01:02:03"},     {"225.1.2.3", "01:00:5e:01:02:03"},
+	        {"239.255.255.255", "01:00:5e:7f:ff:ff"}, {"224.128.0.0", "01:00:5e:00:00:00"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.group);
+		unsigned char mac[ETHER_ADDRESS_SIZE] = {};
+		macOfGroup(c.group, mac);
+		EXPECT_EQ(macText(mac), c.mac);
+	}
+}
+
+TEST(GroupAddress, PortFromText)
+{
+	const struct {
+		const char *text;
+		uint16_t port;
+	} cases[] = {
+	        {"900", 900},
+	        {"5000", 5000},
+	        {"70536", 5000}, // 65536 above 5000
+	        {"65535", 65535},
+	        {"65536", 0},
+	        {"abc", 0},
+	        {"", 0},
+	        {"  42x", 42},
+	        {"+7", 7},
+	        {"-1", 65535},
+	        {"99999999999999999999", 65535}, // 10^20 - 1 has the low 16 bits 0xffff
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(portFromText(c.text), c.port);
+	}
+}
+
+TEST(TestDatagram, SequenceArithmeticWraps)
+{
+	EXPECT_EQ(nextSequence(0), 1);
+	EXPECT_EQ(nextSequence(-1), 0);
+	EXPECT_EQ(nextSequence(INT_MAX), INT_MIN);
+	EXPECT_EQ(sequenceDifference(INT_MIN, INT_MAX), 1);
+	EXPECT_EQ(sequenceDifference(INT_MAX, INT_MIN), -1);
+	EXPECT_EQ(sequenceDifference(INT_MAX, -1), INT_MIN);
+	EXPECT_EQ(sequenceDifference(INT_MIN, 1), INT_MAX);
+}
+
+TEST(TestDatagram, NumberIsLittleEndianAtOffsetFour)
+{
+	TestDatagram datagram = {};
+	datagram.sequenceNumber = 1;
+	const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&datagram);
+	const unsigned char first[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+	EXPECT_EQ(std::string(bytes, bytes + 8), std::string(first, first + 8));
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+// streamcheck end to end: the built program against our own test sender and test receiver, over
+// loopback multicast in a network namespace that this test makes for itself.
+#include "tests/streamcheck/netns_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+
+const char GROUP[] = "239.1.2.3";
+const char PORT[] = "5000";
+const uint16_t PORT_NUMBER = 5000;
+const char HEADER[] = "Multicast address 01:00:5e:01:02:03\n";
+const char FILTER_LINE[] = "- 01:00:5e:01:02:03- sent to filter \n";
+const char END_LINE[] = "-------------------------------------------------\n";
+const char RULE[] = "---------------------------------------------------------------\n";
+const char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
+const char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
+const int DATAGRAM_SIZE = 176;
+
+const std::vector<std::string> RECEIVER_TRACE = {
+        "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)",
+        "setCallStateStatus(1)",
+        "setMulticastStatus(1)",
+        "setRTPInStatus(4)",
+        "setRTPStreamsStatus(2)",
+        "setDSPChannelsStatus(2)",
+        "setMulticastStatus(0)",
+        "setCallStateStatus(0)",
+        "setRTPStreamsStatus(0)",
+        "setDSPChannelsStatus(0)",
+};
+const std::vector<std::string> RECEIVER_START_TRACE(RECEIVER_TRACE.begin(),
+                                                    RECEIVER_TRACE.begin() + 6);
+const std::vector<std::string> SENDER_TRACE = {
+        "setCallStateStatus(1)",
+        "setRTPOutStatus(2)",
+        "setRTPStreamsStatus(2)",
+        "setDSPChannelsStatus(2)",
+};
+
+std::string statistics(const char *counts, const char *runs)
+{
+	return std::string(counts) + RULE + RUNS_HEADING + runs;
+}
+
+const std::string NOTHING_RECEIVED = statistics(
+        "Total packets sent = 0\n"
+        "Total packets received = 0\n"
+        "Total packets dropped = 0\n"
+        "Total # of late or repeats = 0\n"
+        "Percentage received = 0.00 % \n"
+        "Percentage dropped= 0.00 % \n",
+        "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+        "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
+        "---------------------------------------------------------------\n"
+        "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n");
+
+std::string receiverOutput(const std::string &marks, const std::string &block)
+{
+	return std::string(HEADER) + FILTER_LINE + marks + "\n" + END_LINE + block;
+}
+
+class StreamcheckEndToEnd : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(multicastRoute(true));
+		trace = TraceFile::create();
+	}
+
+	Program start(std::vector<std::string> args)
+	{
+		return Program::start(STREAMCHECK_PROGRAM, std::move(args), trace.path());
+	}
+
+	TraceFile trace;
+};
+
+struct Datagram {
+	int32_t sequence;
+	int length;
+};
+
+struct CraftedStream {
+	const char *name;
+	const char *mode;
+	std::vector<Datagram> datagrams;
+	std::string marks;
+	std::string block;
+};
+
+std::vector<Datagram> inOrder(int32_t first, int count)
+{
+	std::vector<Datagram> datagrams;
+	for (int i = 0; i < count; i++)
+		datagrams.push_back({first + i, DATAGRAM_SIZE});
+	return datagrams;
+}
+
+std::vector<unsigned char> wireBytes(const Datagram &d)
+{
+	std::vector<unsigned char> bytes(DATAGRAM_SIZE, 0);
+	uint32_t value = uint32_t(d.sequence);
+	for (int i = 0; i < 4; i++)
+		bytes[4 + i] = uint8_t(value >> (8 * i));
+	bytes.resize(d.length);
+	return bytes;
+}
+
+TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
+{
+	const CraftedStream cases[] = {
+	        {"losses, a short datagram, an empty one and a repeat",
+	         "-r",
+	         {{1, 176},
+	          {2, 176},
+	          {3, 176},
+	          {5, 176},
+	          {6, 176},
+	          {0x12340007, 6},
+	          {99, 0},
+	          {7, 176}},
+	         "rrrDrrrL",
+	         statistics(
+	                 "Total packets sent = 7\n"
+	                 "Total packets received = 6\n"
+	                 "Total packets dropped = 1\n"
+	                 "Total # of late or repeats = 1\n"
+	                 "Percentage received = 85.71 % \n"
+	                 "Percentage dropped= 14.29 % \n",
+	                 "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+	                 "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 100.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n")},
+	        {"numbers wrapping past INT_MAX, a late one and a run of eleven",
+	         "-Rx",
+	         {{INT_MAX - 1, 176},
+	          {INT_MAX, 176},
+	          {INT_MIN, 176},
+	          {INT_MIN + 2, 176},
+	          {INT_MIN + 1, 176},
+	          {INT_MIN + 13, 176}},
+	         "rrrDrL" + std::string(11, 'D') + "r",
+	         statistics(
+	                 "Total packets sent = 17\n"
+	                 "Total packets received = 5\n"
+	                 "Total packets dropped = 12\n"
+	                 "Total # of late or repeats = 1\n"
+	                 "Percentage received = 29.41 % \n"
+	                 "Percentage dropped= 70.59 % \n",
+	                 "occur: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 1 \n"
+	                 "total: \t 1 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 9+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 8.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "75.00 \n")},
+	        {"sixty in order from 10", "-R", inOrder(10, 60),
+	         std::string(50, 'r') + "\n" + std::string(10, 'r'),
+	         statistics(
+	                 "Total packets sent = 60\n"
+	                 "Total packets received = 60\n"
+	                 "Total packets dropped = 0\n"
+	                 "Total # of late or repeats = 0\n"
+	                 "Percentage received = 100.00 % \n"
+	                 "Percentage dropped= 0.00 % \n",
+	                 "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
+	                 "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n")},
+	};
+	for (const CraftedStream &c : cases) {
+		SCOPED_TRACE(c.name);
+		trace.clear();
+		Program receiver = start({c.mode, GROUP, PORT});
+		ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+
+		MulticastSender sender(GROUP, PORT_NUMBER);
+		uint64_t before = udpDatagramsRead();
+		for (const Datagram &d : c.datagrams)
+			ASSERT_TRUE(sender.send(wireBytes(d)));
+		ASSERT_TRUE(waitUntilRead(before + c.datagrams.size(), PORT_NUMBER));
+
+		receiver.interrupt();
+		Outcome outcome = receiver.finish();
+		EXPECT_EQ(outcome.out, receiverOutput(c.marks, c.block));
+		EXPECT_EQ(outcome.err, "");
+		EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+		EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
+	}
+}
+
+// The wait for data is not restarted after the signal: the receiver ends without another
+// datagram.
+TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
+{
+	Program receiver = start({"-r", GROUP, PORT});
+	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	receiver.interrupt();
+	Outcome outcome = receiver.finish();
+	EXPECT_EQ(outcome.out, receiverOutput("", NOTHING_RECEIVED));
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
+	EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+}
+
+TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
+{
+	BlockingSocket portTaken(PORT_NUMBER);
+	const struct {
+		const char *name;
+		const char *group;
+		const char *port;
+		const char *out;
+		const char *err;
+	} cases[] = {
+	        {"port taken without address reuse", GROUP, PORT,
+	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
+	         "bind() failed: Address already in use\n"},
+	        {"not a multicast group", "10.1.2.3", "5001",
+	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
+	         "setsockopt() failed: Invalid argument\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		trace.clear();
+		Outcome outcome = start({"-r", c.group, c.port}).finish();
+		EXPECT_EQ(outcome.out, c.out);
+		EXPECT_EQ(outcome.err, c.err);
+		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+		EXPECT_EQ(trace.lines(), RECEIVER_START_TRACE) << "statuses are left as set";
+	}
+}
+
+TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char *out;
+		const char *err;
+		int status;
+	} cases[] = {
+	        {{}, USAGE, "", 0},
+	        {{"s", "239.1.1.1", "900"}, USAGE, "", 0},
+	        {{"-x", "239.1.1.1", "900"}, USAGE, "", 0},
+	        {{"-s"}, USAGE, "", 0},
+	        {{"-r", "239.1.1.1"}, USAGE, "", 0},
+	        {{"-s", "239.1.1", "900"},
+	         "",
+	         "streamcheck: 239.1.1 is not a multicast group (a.b.c.d, at most 15 characters)\n",
+	         1},
+	        {{"-r", "239.100.100.1000", "900"},
+	         "",
+	         "streamcheck: 239.100.100.100... is not a multicast group (a.b.c.d, at most 15 "
+	         "characters)\n",
+	         1},
+	};
+	for (const auto &c : cases) {
+		std::string name;
+		for (const std::string &a : c.args)
+			name += a + " ";
+		SCOPED_TRACE(name);
+		trace.clear();
+		Outcome outcome = start(c.args).finish();
+		EXPECT_EQ(outcome.out, c.out);
+		EXPECT_EQ(outcome.err, c.err);
+		EXPECT_TRUE(exitedWith(outcome.status, c.status)) << outcome.status;
+		EXPECT_TRUE(trace.lines().empty())
+		        << "no platform call before the group is checked";
+	}
+}
+
+void expectTestDatagram(const Received &r, int32_t sequence)
+{
+	ASSERT_EQ(r.bytes.size(), size_t(DATAGRAM_SIZE));
+	std::vector<unsigned char> expected(DATAGRAM_SIZE, 0);
+	for (int i = 0; i < 4; i++)
+		expected[4 + i] = uint8_t(uint32_t(sequence) >> (8 * i));
+	EXPECT_EQ(r.bytes, expected);
+	EXPECT_EQ(r.ttl, 30);
+}
+
+TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
+{
+	const struct {
+		const char *mode;
+		const char *port;
+		int datagrams;
+	} cases[] = {
+	        {"-s", PORT, 52}, // past the first line of 50 marks
+	        {"-S", "70536", 3},
+	        {"-send", PORT, 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.mode) + " " + c.port);
+		trace.clear();
+		MulticastReceiver listener(GROUP, PORT_NUMBER);
+		Program sender = start({c.mode, GROUP, c.port});
+		for (int i = 1; i <= c.datagrams; i++) {
+			SCOPED_TRACE(i);
+			Received r = listener.receive();
+			ASSERT_TRUE(r.ok) << sender.finish().err;
+			expectTestDatagram(r, i);
+		}
+		std::string firstLine = std::string(HEADER) + std::string(50, 's') + "\n";
+		if (c.datagrams > 50) {
+			EXPECT_TRUE(sender.readUntil(firstLine)) << sender.output();
+		}
+		sender.interrupt();
+		Outcome outcome = sender.finish();
+		EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGINT)
+		        << "the sender ends only by the signal's default action";
+		if (c.datagrams > 50) {
+			EXPECT_EQ(outcome.out.substr(0, firstLine.size()), firstLine);
+		}
+		EXPECT_EQ(outcome.err, "");
+		EXPECT_EQ(trace.lines(), SENDER_TRACE);
+	}
+}
+
+// Port text without digits is port 0, to which no datagram can be sent: every send fails.
+TEST_F(StreamcheckEndToEnd, SendFailureMarks)
+{
+	Program sender = start({"-s", GROUP, "abc"});
+	std::string firstLines = std::string(HEADER);
+	for (int i = 1; i < 50; i++)
+		firstLines += "sX";
+	firstLines += "s\nX";
+	EXPECT_TRUE(sender.readUntil(firstLines + "s")) << sender.output();
+	sender.interrupt();
+	EXPECT_EQ(sender.finish().out.substr(0, firstLines.size()), firstLines);
+}
+
+// Without a route for the group every send fails; once the route is back the stream goes on with
+// the numbers that the failed datagrams did not use up.
+TEST_F(StreamcheckEndToEnd, FailedSendsKeepTheirNumbers)
+{
+	MulticastReceiver listener(GROUP, PORT_NUMBER);
+	ASSERT_TRUE(multicastRoute(false));
+	Program sender = start({"-s", GROUP, PORT});
+	EXPECT_TRUE(sender.readUntil("sX")) << sender.output();
+	ASSERT_TRUE(multicastRoute(true));
+	Received first = listener.receive();
+	ASSERT_TRUE(first.ok);
+	int32_t firstNumber = 0;
+	std::memcpy(&firstNumber, first.bytes.data() + 4, sizeof(firstNumber));
+	EXPECT_GT(firstNumber, 1);
+	expectTestDatagram(first, firstNumber);
+	Received next = listener.receive();
+	ASSERT_TRUE(next.ok);
+	expectTestDatagram(next, firstNumber + 1);
+	sender.interrupt();
+	Outcome outcome = sender.finish();
+	EXPECT_NE(outcome.out.find("sX"), std::string::npos);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	enterOwnNetworkNamespace(argc, argv);
+	::testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}
