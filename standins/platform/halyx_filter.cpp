@@ -9,6 +9,6 @@ extern "C" int WLAN_SetRxMulticastAddress(unsigned char *mac)
 		return -1;
 	}
 	standin_trace("WLAN_SetRxMulticastAddress(%02x:%02x:%02x:%02x:%02x:%02x)", mac[0], mac[1],
-		      mac[2], mac[3], mac[4], mac[5]);
+	              mac[2], mac[3], mac[4], mac[5]);
 	return 0;
 }

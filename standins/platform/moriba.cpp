@@ -8,7 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 const char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
 enum { TRACE_LINE_MAX = 256 };
 } // namespace
