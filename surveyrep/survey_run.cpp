@@ -13,7 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char OPTIONS[] = "c:";
 enum { POLL_SECONDS = 1, LISTING_PAUSE_SECONDS = 1 };

@@ -1,7 +1,8 @@
 // Printable form of texts taken from radio frames.
 #include "surveyrep/text_escape.h"
 
-namespace {
+namespace
+{
 const char HEX_DIGITS[] = "0123456789abcdef";
 enum : unsigned char { FIRST_PRINTABLE = 0x20, DELETE = 0x7f };
 } // namespace

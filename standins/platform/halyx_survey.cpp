@@ -14,7 +14,8 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace
+{
 
 const char SURVEY_VARIABLE[] = "PLATFORM_STANDIN_SURVEY";
 
@@ -68,13 +69,13 @@ bool loadSurvey(StandinSurvey *survey)
 		text.clear();
 		if (!readFile(path, &text, &error)) {
 			fprintf(stderr, "libhalyx stand-in: survey file %s: %s\n", path,
-				error.c_str());
+			        error.c_str());
 			return false;
 		}
 	}
 	if (!parseSurvey(text, survey, &error)) {
 		fprintf(stderr, "libhalyx stand-in: survey file %s: %s\n",
-			path && *path ? path : "(built-in sample)", error.c_str());
+		        path && *path ? path : "(built-in sample)", error.c_str());
 		return false;
 	}
 	return true;
@@ -101,7 +102,7 @@ void fillName(RunningSurvey *s)
 {
 	std::unique_lock<std::mutex> hold(s->lock);
 	if (s->stopping.wait_for(hold, std::chrono::milliseconds(s->survey.ssidDelayMs),
-				 [s] { return s->stop; }))
+	                         [s] { return s->stop; }))
 		return;
 	const std::string &ssid = s->survey.ssid;
 	if (ssid.empty())

@@ -13,7 +13,8 @@
 #include <limits>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
@@ -32,8 +33,8 @@ enum : unsigned {
 };
 
 const char *const FLAG_NAMES[FLAG_COUNT] = {
-	"powerConstraint", "quorlPower", "cfParameters", "ibss", "frequencyHopping", "qbssLoad",
-	"country",
+        "powerConstraint",  "quorlPower", "cfParameters", "ibss",
+        "frequencyHopping", "qbssLoad",   "country",
 };
 
 const char *const AC_FIELD_NAMES[] = {"aifsn", "ecwMin", "ecwMax", "txopLimit"};
@@ -64,12 +65,13 @@ long long integerIn(const json &value, const std::string &where, long long min, 
 		char *end = nullptr;
 		errno = 0;
 		const unsigned long long u =
-			text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')
-				? strtoull(text.c_str() + 2, &end, 16)
-				: 0;
+		        text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')
+		                ? strtoull(text.c_str() + 2, &end, 16)
+		                : 0;
 		if (!end || *end != '\0' || errno != 0 || text.size() <= 2 ||
 		    !isxdigit(static_cast<unsigned char>(text[2])))
-			fail(where, "\"" + text + "\" is neither a number nor a 0x hexadecimal text");
+			fail(where,
+			     "\"" + text + "\" is neither a number nor a 0x hexadecimal text");
 		if (u > static_cast<unsigned long long>(max))
 			fail(where, text + " is out of range " + range);
 		number = static_cast<long long>(u);
@@ -84,7 +86,7 @@ long long integerIn(const json &value, const std::string &where, long long min, 
 template <typename T> T integer(const json &value, const std::string &where)
 {
 	return static_cast<T>(integerIn(value, where, std::numeric_limits<T>::min(),
-					std::numeric_limits<T>::max()));
+	                                std::numeric_limits<T>::max()));
 }
 
 bool boolean(const json &value, const std::string &where)
@@ -116,7 +118,7 @@ std::string item(const std::string &where, size_t index)
 
 // Index of name in a name table, or a raw index within [0, max].
 unsigned nameOrIndex(const json &value, const std::string &where, const char *const *names,
-		     unsigned count, unsigned max)
+                     unsigned count, unsigned max)
 {
 	if (!value.is_string() || value.get<std::string>().rfind("0x", 0) == 0)
 		return static_cast<unsigned>(integerIn(value, where, 0, max));
@@ -133,14 +135,14 @@ unsigned nameOrIndex(const json &value, const std::string &where, const char *co
 // A word of bits: a raw number, or an array of names of the table (or their indices), each
 // setting the bit firstBit + index.
 uint32_t bitsByName(const json &value, const std::string &where, const char *const *names,
-		    unsigned count, unsigned firstBit = 0)
+                    unsigned count, unsigned firstBit = 0)
 {
 	if (!value.is_array())
 		return integer<uint32_t>(value, where);
 	uint32_t word = 0;
 	for (size_t i = 0; i < value.size(); i++)
 		word |= 1u << (firstBit +
-			       nameOrIndex(value[i], item(where, i), names, count, count - 1));
+		               nameOrIndex(value[i], item(where, i), names, count, count - 1));
 	return word;
 }
 
@@ -156,11 +158,11 @@ std::string textBytes(const json &value, const std::string &where, size_t maxLen
 			bytes += static_cast<char>(integer<uint8_t>(value[i], item(where, i)));
 	} else {
 		fail(where, std::string("expected a text or an array of bytes, found ") +
-				    value.type_name());
+		                    value.type_name());
 	}
 	if (bytes.size() > maxLen)
 		fail(where, std::to_string(bytes.size()) + " bytes do not fit the field of " +
-				    std::to_string(maxLen));
+		                    std::to_string(maxLen));
 	return bytes;
 }
 
@@ -181,13 +183,14 @@ void bssid(uint8_t (&mac)[6], const json &value, const std::string &where)
 		return;
 	}
 	if (!value.is_string())
-		fail(where, std::string("expected \"00:1a:2b:3c:4d:5e\", found ") + value.type_name());
+		fail(where,
+		     std::string("expected \"00:1a:2b:3c:4d:5e\", found ") + value.type_name());
 	const std::string text = value.get<std::string>();
 	unsigned parts[6];
 	char end;
-	if (text.size() != 17 || sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &parts[0],
-					&parts[1], &parts[2], &parts[3], &parts[4], &parts[5],
-					&end) != 6)
+	if (text.size() != 17 ||
+	    sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &parts[0], &parts[1], &parts[2],
+	           &parts[3], &parts[4], &parts[5], &end) != 6)
 		fail(where, "\"" + text + "\" is not a MAC address like \"00:1a:2b:3c:4d:5e\"");
 	for (size_t i = 0; i < sizeof(mac); i++)
 		mac[i] = static_cast<uint8_t>(parts[i]);
@@ -202,8 +205,8 @@ uint16_t rateMap(const json &value, const std::string &where)
 	for (size_t i = 0; i < value.size(); i++) {
 		const json &rate = value[i];
 		if (!rate.is_number())
-			fail(item(where, i), std::string("expected a rate in Mb/s, found ") +
-						     rate.type_name());
+			fail(item(where, i),
+			     std::string("expected a rate in Mb/s, found ") + rate.type_name());
 		const double mbps = rate.get<double>() == 5.5 ? 5 : rate.get<double>();
 		unsigned bit = 0;
 		while (bit < SS_RATE_COUNT && rateValues[bit] != mbps)
@@ -216,7 +219,7 @@ uint16_t rateMap(const json &value, const std::string &where)
 }
 
 void channelPower(uint8_t (&bytes)[SS_CHANNEL_POWER_COUNT], const json &value,
-		  const std::string &where)
+                  const std::string &where)
 {
 	array(value, where, SS_CHANNEL_POWER_COUNT);
 	for (size_t i = 0; i < value.size(); i++) {
@@ -238,17 +241,17 @@ uint32_t security(const json &value, const std::string &where)
 		const std::string at = where + "." + field.key();
 		if (field.key() == "multicast")
 			word |= nameOrIndex(field.value(), at, cipherNames, SS_CIPHER_COUNT,
-					    SS_SEC_MCAST_MASK);
+			                    SS_SEC_MCAST_MASK);
 		else if (field.key() == "unicast")
-			word |= bitsByName(array(field.value(), at, SS_CIPHER_COUNT), at, cipherNames,
-					   SS_CIPHER_COUNT, SS_SEC_UCAST_FIRST);
+			word |= bitsByName(array(field.value(), at, SS_CIPHER_COUNT), at,
+			                   cipherNames, SS_CIPHER_COUNT, SS_SEC_UCAST_FIRST);
 		else if (field.key() == "unicastWep")
-			word |= bitsByName(array(field.value(), at, SS_CIPHER_COUNT), at, cipherNames,
-					   SS_SEC_UCAST2_LAST - SS_SEC_UCAST2_FIRST + 1,
-					   SS_SEC_UCAST2_FIRST);
+			word |= bitsByName(
+			        array(field.value(), at, SS_CIPHER_COUNT), at, cipherNames,
+			        SS_SEC_UCAST2_LAST - SS_SEC_UCAST2_FIRST + 1, SS_SEC_UCAST2_FIRST);
 		else if (field.key() == "akm")
 			word |= bitsByName(array(field.value(), at, SS_AKM_COUNT), at, akmNames,
-					   SS_AKM_COUNT, SS_SEC_AKM_FIRST);
+			                   SS_AKM_COUNT, SS_SEC_AKM_FIRST);
 		else
 			fail(at, "unknown field (known: multicast, unicast, unicastWep, akm)");
 	}
@@ -290,8 +293,9 @@ AcParamRecord acParam(const json &value, const std::string &where)
 			ecwMax = integerIn(v, at, 0, SS_AC_ECWMIN_MASK);
 			partsEcw = true;
 		} else {
-			fail(at, "unknown field (known: ac, admissionControl, aifsn, ecwMin, ecwMax, "
-				 "txopLimit, aciAifsn, ecw)");
+			fail(at,
+			     "unknown field (known: ac, admissionControl, aifsn, ecwMin, ecwMax, "
+			     "txopLimit, aciAifsn, ecw)");
 		}
 	}
 	if (rawAciAifsn && partsAciAifsn)
@@ -318,13 +322,13 @@ uint32_t acWarningFlags(const json &value, const std::string &where)
 			fail(at, "the slot must be \"0\" to \"3\"");
 		const unsigned shift = (slot.key()[0] - '0') * SS_AC_WARN_GROUP_BITS;
 		word |= bitsByName(array(slot.value(), at, SS_AC_WARN_GROUP_BITS), at,
-				   AC_FIELD_NAMES, SS_AC_WARN_GROUP_BITS, shift);
+		                   AC_FIELD_NAMES, SS_AC_WARN_GROUP_BITS, shift);
 	}
 	return word;
 }
 
 void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value,
-	       const std::string &where)
+               const std::string &where)
 {
 	array(value, where, SS_NEIGHBOR_COUNT);
 	for (size_t i = 0; i < value.size(); i++) {
@@ -345,7 +349,7 @@ void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value,
 				entry.seenCount = integer<uint32_t>(field.value(), fieldAt);
 			else
 				fail(fieldAt, "unknown field (known: apIndex, figureA, figureB, "
-					      "seenCount)");
+				              "seenCount)");
 		}
 	}
 }
@@ -368,143 +372,152 @@ struct ApField {
 
 // Read in this order, so that a later field may refine an earlier one (proxyArpFlags after
 // proxyArp, frequency after channel).
-const ApField AP_FIELDS[] = {
-	{"name", [](SS_BssRecord &r, const json &v, const std::string &w) { textField(r.apName, v, w); }},
-	{"bssid", [](SS_BssRecord &r, const json &v, const std::string &w) { bssid(r.bssid, v, w); }},
-	{"channel",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.channel = integer<uint8_t>(v, w);
-		 r.frequency = defaultFrequency(r.channel);
-	 }},
-	{"frequency",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.frequency = integer<uint32_t>(v, w);
-	 }},
-	{"flags",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT);
-	 }},
-	{"reference",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.notReference = !boolean(v, w);
-	 }},
-	{"notReference",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.notReference = integer<uint8_t>(v, w);
-	 }},
-	{"rssiCurrent",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.rssiCurrent = integer<int8_t>(v, w);
-	 }},
-	{"rssiHighest",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.rssiHighest = integer<int8_t>(v, w);
-	 }},
-	{"rssiLowest",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.rssiLowest = integer<int8_t>(v, w);
-	 }},
-	{"beaconInterval",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.beaconInterval = integer<uint16_t>(v, w);
-	 }},
-	{"dtimPeriod",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.dtimPeriod = integer<uint8_t>(v, w);
-	 }},
-	{"basicRateMap",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.basicRateMap = rateMap(v, w);
-	 }},
-	{"optionalRateMap",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.optionalRateMap = rateMap(v, w);
-	 }},
-	{"countryString",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 textField(r.countryString, v, w);
-	 }},
-	{"channelPower",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 channelPower(r.channelPower, v, w);
-	 }},
-	{"powerConstraint",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.powerConstraint = integer<uint8_t>(v, w);
-	 }},
-	{"quorlPower",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.quorlPower = integer<uint8_t>(v, w);
-	 }},
-	{"channelUtilization",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.channelUtilization = integer<uint8_t>(v, w);
-	 }},
-	{"stationCount",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.stationCount = integer<uint16_t>(v, w);
-	 }},
-	{"admissionCapacity",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.admissionCapacity = integer<uint16_t>(v, w);
-	 }},
-	{"wmmSupported",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.wmmSupported = booleanWord(v, w);
-	 }},
-	{"uapsdSupported",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.uapsdSupported = booleanWord(v, w);
-	 }},
-	{"acParams",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 array(v, w, SS_AC_COUNT);
-		 for (size_t i = 0; i < v.size(); i++)
-			 r.acParams[i] = acParam(v[i], item(w, i));
-	 }},
-	{"proxyArp",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 if (v.is_boolean()) {
-			 r.proxyArp = v.get<bool>();
-			 r.proxyArpFlags = v.get<bool>() ? SS_PROXY_ARP_FLAG : 0;
-		 } else {
-			 r.proxyArp = integer<uint8_t>(v, w);
-		 }
-	 }},
-	{"proxyArpFlags",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.proxyArpFlags = integer<uint8_t>(v, w);
-	 }},
-	{"security",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) { r.security = security(v, w); }},
-	{"warningFlags",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.warningFlags = bitsByName(v, w, warningNames, SS_WARNING_COUNT);
-	 }},
-	{"acWarningFlags",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.acWarningFlags = acWarningFlags(v, w);
-	 }},
-	{"bssLostCount",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.bssLostCount = integer<uint32_t>(v, w);
-	 }},
-	{"quorlVersion",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.quorlVersion = integer<uint8_t>(v, w);
-	 }},
-	{"observationCount",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 r.observationCount = integer<uint32_t>(v, w);
-	 }},
-	{"neighbors",
-	 [](SS_BssRecord &r, const json &v, const std::string &w) {
-		 neighbors(r.neighbors, v, w);
-	 }},
+const ApField
+        AP_FIELDS
+                [] =
+                        {
+                                {"name", [](SS_BssRecord &r, const json &v,
+                                            const std::string &w) { textField(r.apName, v, w); }},
+                                {"bssid", [](SS_BssRecord &r, const json &v,
+                                             const std::string &w) { bssid(r.bssid, v, w); }},
+                                {"channel",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.channel = integer<uint8_t>(v, w);
+	                                 r.frequency = defaultFrequency(r.channel);
+                                 }},
+                                {"frequency",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.frequency = integer<uint32_t>(v, w);
+                                 }},
+                                {"flags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT);
+                                 }},
+                                {"reference",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.notReference = !boolean(v, w);
+                                 }},
+                                {"notReference",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.notReference = integer<uint8_t>(v, w);
+                                 }},
+                                {"rssiCurrent",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.rssiCurrent = integer<int8_t>(v, w);
+                                 }},
+                                {"rssiHighest",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.rssiHighest = integer<int8_t>(v, w);
+                                 }},
+                                {"rssiLowest",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.rssiLowest = integer<int8_t>(v, w);
+                                 }},
+                                {"beaconInterval",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.beaconInterval = integer<uint16_t>(v, w);
+                                 }},
+                                {"dtimPeriod",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.dtimPeriod = integer<uint8_t>(v, w);
+                                 }},
+                                {"basicRateMap",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.basicRateMap = rateMap(v, w);
+                                 }},
+                                {"optionalRateMap",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.optionalRateMap = rateMap(v, w);
+                                 }},
+                                {"countryString",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 textField(r.countryString, v, w);
+                                 }},
+                                {"channelPower",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 channelPower(r.channelPower, v, w);
+                                 }},
+                                {"powerConstraint",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.powerConstraint = integer<uint8_t>(v, w);
+                                 }},
+                                {"quorlPower",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.quorlPower = integer<uint8_t>(v, w);
+                                 }},
+                                {"channelUtilization",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.channelUtilization = integer<uint8_t>(v, w);
+                                 }},
+                                {"stationCount",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.stationCount = integer<uint16_t>(v, w);
+                                 }},
+                                {"admissionCapacity",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.admissionCapacity = integer<uint16_t>(v, w);
+                                 }},
+                                {"wmmSupported",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.wmmSupported = booleanWord(v, w);
+                                 }},
+                                {"uapsdSupported",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.uapsdSupported = booleanWord(v, w);
+                                 }},
+                                {"acParams",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 array(v, w, SS_AC_COUNT);
+	                                 for (size_t i = 0; i < v.size(); i++)
+		                                 r.acParams[i] = acParam(v[i], item(w, i));
+                                 }},
+                                {"proxyArp",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 if (v.is_boolean()) {
+		                                 r.proxyArp = v.get<bool>();
+		                                 r.proxyArpFlags =
+		                                         v.get<bool>() ? SS_PROXY_ARP_FLAG : 0;
+	                                 } else {
+		                                 r.proxyArp = integer<uint8_t>(v, w);
+	                                 }
+                                 }},
+                                {"proxyArpFlags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.proxyArpFlags = integer<uint8_t>(v, w);
+                                 }},
+                                {"security",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.security = security(v, w);
+                                 }},
+                                {"warningFlags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.warningFlags =
+	                                         bitsByName(v, w, warningNames, SS_WARNING_COUNT);
+                                 }},
+                                {"acWarningFlags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.acWarningFlags = acWarningFlags(v, w);
+                                 }},
+                                {"bssLostCount",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.bssLostCount = integer<uint32_t>(v, w);
+                                 }},
+                                {"quorlVersion",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.quorlVersion = integer<uint8_t>(v, w);
+                                 }},
+                                {"observationCount",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.observationCount = integer<uint32_t>(v, w);
+                                 }},
+                                {"neighbors",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 neighbors(r.neighbors, v, w);
+                                 }},
 };
 
-template <typename Table> void rejectUnknown(const json &object, const std::string &where,
-					     const Table &fields)
+template <typename Table>
+void rejectUnknown(const json &object, const std::string &where, const Table &fields)
 {
 	for (const auto &field : object.items()) {
 		bool known = false;
@@ -539,8 +552,8 @@ struct NamedField {
 };
 
 const NamedField SURVEY_FIELDS[] = {
-	{"ssid"},	     {"ssidDelayMs"}, {"startResult"}, {"sweepTotal"},
-	{"recordCount"}, {"nullSsid"},	  {"nullSurvey"},  {"accessPoints"},
+        {"ssid"},        {"ssidDelayMs"}, {"startResult"}, {"sweepTotal"},
+        {"recordCount"}, {"nullSsid"},    {"nullSurvey"},  {"accessPoints"},
 };
 
 void survey(const json &root, StandinSurvey *out)
@@ -555,7 +568,8 @@ void survey(const json &root, StandinSurvey *out)
 	s.ssid = textBytes(*ssid, "ssid", MAX_SSID_LEN);
 	s.ssidDelayMs = DEFAULT_SSID_DELAY_MS;
 	if (root.contains("ssidDelayMs"))
-		s.ssidDelayMs = integerIn(root.at("ssidDelayMs"), "ssidDelayMs", 0, MAX_SSID_DELAY_MS);
+		s.ssidDelayMs =
+		        integerIn(root.at("ssidDelayMs"), "ssidDelayMs", 0, MAX_SSID_DELAY_MS);
 	if (root.contains("startResult"))
 		s.startResult = integer<int32_t>(root.at("startResult"), "startResult");
 	if (root.contains("sweepTotal"))
