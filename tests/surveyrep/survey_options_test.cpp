@@ -7,7 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int parse(std::vector<std::string> words)
 {
@@ -29,14 +30,14 @@ TEST(SurveyOptions, Count)
 		std::vector<std::string> words;
 		int count;
 	} cases[] = {
-		{"no option keeps the default", {}, 3},
-		{"separate value", {"-c", "5"}, 5},
-		{"attached value", {"-c7"}, 7},
-		{"the last -c wins", {"-c", "1", "-c", "9"}, 9},
-		{"negative accepted", {"-c", "-2"}, -2},
-		{"no leading digits gives 0", {"-c", "abc"}, 0},
-		{"leading digits are taken", {"-c", "12abc"}, 12},
-		{"words that are not options are ignored", {"now", "-c", "4", "later"}, 4},
+	        {"no option keeps the default", {}, 3},
+	        {"separate value", {"-c", "5"}, 5},
+	        {"attached value", {"-c7"}, 7},
+	        {"the last -c wins", {"-c", "1", "-c", "9"}, 9},
+	        {"negative accepted", {"-c", "-2"}, -2},
+	        {"no leading digits gives 0", {"-c", "abc"}, 0},
+	        {"leading digits are taken", {"-c", "12abc"}, 12},
+	        {"words that are not options are ignored", {"now", "-c", "4", "later"}, 4},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -47,7 +48,8 @@ TEST(SurveyOptions, Count)
 TEST(SurveyOptions, UsageEndsTheProcessWithZero)
 {
 	EXPECT_EXIT(parse({"-x"}), testing::ExitedWithCode(0), "invalid option -- 'x'");
-	EXPECT_EXIT(parse({"-c"}), testing::ExitedWithCode(0), "option requires an argument -- 'c'");
+	EXPECT_EXIT(parse({"-c"}), testing::ExitedWithCode(0),
+	            "option requires an argument -- 'c'");
 	EXPECT_EXIT(parse({"-c", "2", "-h"}), testing::ExitedWithCode(0), "invalid option -- 'h'");
 }
 
