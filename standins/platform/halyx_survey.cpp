@@ -221,7 +221,12 @@ extern "C" int SS_Stop(void)
 		s->stop = true;
 	}
 	s->stopping.notify_all();
-	s->nameFiller.join();
+	try {
+		s->nameFiller.join();
+	} catch (...) {
+		// The filler may still write the name: keep everything it could touch.
+		return NOT_RUNNING;
+	}
 	endWalk(s);
 	free(s->table);
 	free(s->name);
