@@ -24,6 +24,7 @@ enum : unsigned {
 	MAX_SSID_LEN = 1024,
 	DEFAULT_NOT_REFERENCE = 1,
 	UNUSED_NEIGHBOR_INDEX = 0xffff,
+	NIBBLE_MAX = 0xf,
 	FLAG_COUNT = 7,
 	MAX_CHANNEL = SS_CHANNEL_POWER_COUNT,
 	CHANNEL_14 = 14,
@@ -284,13 +285,13 @@ AcParamRecord acParam(const json &value, const std::string &where)
 			acm = boolean(v, at);
 			partsAciAifsn = true;
 		} else if (key == "aifsn") {
-			aifsn = integerIn(v, at, 0, SS_AC_AIFSN_MASK);
+			aifsn = integerIn(v, at, 0, NIBBLE_MAX);
 			partsAciAifsn = true;
 		} else if (key == "ecwMin") {
-			ecwMin = integerIn(v, at, 0, SS_AC_ECWMIN_MASK);
+			ecwMin = integerIn(v, at, 0, NIBBLE_MAX);
 			partsEcw = true;
 		} else if (key == "ecwMax") {
-			ecwMax = integerIn(v, at, 0, SS_AC_ECWMIN_MASK);
+			ecwMax = integerIn(v, at, 0, NIBBLE_MAX);
 			partsEcw = true;
 		} else {
 			fail(at,
