@@ -1,0 +1,609 @@
+// The stand-in's survey file: JSON in, survey records out. Every field has a readable form and a
+// raw number form, so that odd and hostile records can be written by hand.
+#include "standins/platform/survey_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+namespace
+{
+
+using nlohmann::json;
+
+enum : unsigned {
+	DEFAULT_SSID_DELAY_MS = 300,
+	MAX_SSID_DELAY_MS = 600000,
+	MAX_SSID_LEN = 1024,
+	DEFAULT_NOT_REFERENCE = 1,
+	UNUSED_NEIGHBOR_INDEX = 0xffff,
+	NIBBLE_MAX = 0xf,
+	FLAG_COUNT = 7,
+	MAX_CHANNEL = SS_CHANNEL_POWER_COUNT,
+	CHANNEL_14 = 14,
+	FREQ_CHANNEL_14 = 2484,
+	FREQ_BASE = 2407,
+	FREQ_STEP = 5,
+};
+
+const char *const FLAG_NAMES[FLAG_COUNT] = {
+        "powerConstraint",  "quorlPower", "cfParameters", "ibss",
+        "frequencyHopping", "qbssLoad",   "country",
+};
+
+const char *const AC_FIELD_NAMES[] = {"aifsn", "ecwMin", "ecwMax", "txopLimit"};
+
+struct SurveyError : std::runtime_error {
+	using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string &where, const std::string &what)
+{
+	throw SurveyError(where + ": " + what);
+}
+
+// An integer within [min, max], given as a JSON number or as a "0x..." text.
+long long integerIn(const json &value, const std::string &where, long long min, long long max)
+{
+	const std::string range = std::to_string(min) + ".." + std::to_string(max);
+	long long number = 0;
+	if (value.is_number_unsigned()) {
+		const unsigned long long u = value.get<unsigned long long>();
+		if (u > static_cast<unsigned long long>(max))
+			fail(where, std::to_string(u) + " is out of range " + range);
+		number = static_cast<long long>(u);
+	} else if (value.is_number_integer()) {
+		number = value.get<long long>();
+	} else if (value.is_string()) {
+		const std::string text = value.get<std::string>();
+		char *end = nullptr;
+		errno = 0;
+		const unsigned long long u =
+		        text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')
+		                ? strtoull(text.c_str() + 2, &end, 16)
+		                : 0;
+		if (!end || *end != '\0' || errno != 0 || text.size() <= 2 ||
+		    !isxdigit(static_cast<unsigned char>(text[2])))
+			fail(where,
+			     "\"" + text + "\" is neither a number nor a 0x hexadecimal text");
+		if (u > static_cast<unsigned long long>(max))
+			fail(where, text + " is out of range " + range);
+		number = static_cast<long long>(u);
+	} else {
+		fail(where, std::string("expected an integer, found ") + value.type_name());
+	}
+	if (number < min || number > max)
+		fail(where, std::to_string(number) + " is out of range " + range);
+	return number;
+}
+
+template <typename T> T integer(const json &value, const std::string &where)
+{
+	return static_cast<T>(integerIn(value, where, std::numeric_limits<T>::min(),
+	                                std::numeric_limits<T>::max()));
+}
+
+bool boolean(const json &value, const std::string &where)
+{
+	if (!value.is_boolean())
+		fail(where, std::string("expected true or false, found ") + value.type_name());
+	return value.get<bool>();
+}
+
+// true/false, or a raw number for the fields that hold any non-zero value as true.
+uint32_t booleanWord(const json &value, const std::string &where)
+{
+	return value.is_boolean() ? value.get<bool>() : integer<uint32_t>(value, where);
+}
+
+const json &array(const json &value, const std::string &where, size_t maxSize)
+{
+	if (!value.is_array())
+		fail(where, std::string("expected an array, found ") + value.type_name());
+	if (value.size() > maxSize)
+		fail(where, "more than " + std::to_string(maxSize) + " entries");
+	return value;
+}
+
+std::string item(const std::string &where, size_t index)
+{
+	return where + "[" + std::to_string(index) + "]";
+}
+
+// Index of name in a name table, or a raw index within [0, max].
+unsigned nameOrIndex(const json &value, const std::string &where, const char *const *names,
+                     unsigned count, unsigned max)
+{
+	if (!value.is_string() || value.get<std::string>().rfind("0x", 0) == 0)
+		return static_cast<unsigned>(integerIn(value, where, 0, max));
+	const std::string name = value.get<std::string>();
+	for (unsigned i = 0; i < count; i++)
+		if (name == names[i])
+			return i;
+	std::string known;
+	for (unsigned i = 0; i < count; i++)
+		known += std::string(i ? ", " : "") + names[i];
+	fail(where, "unknown name \"" + name + "\" (known: " + known + ")");
+}
+
+// A word of bits: a raw number, or an array of names of the table (or their indices), each
+// setting the bit firstBit + index.
+uint32_t bitsByName(const json &value, const std::string &where, const char *const *names,
+                    unsigned count, unsigned firstBit = 0)
+{
+	if (!value.is_array())
+		return integer<uint32_t>(value, where);
+	uint32_t word = 0;
+	for (size_t i = 0; i < value.size(); i++)
+		word |= 1u << (firstBit +
+		               nameOrIndex(value[i], item(where, i), names, count, count - 1));
+	return word;
+}
+
+// Bytes of a text field: a JSON text (its UTF-8 bytes, \u0001 for a control byte) or an array of
+// byte values. A text that fills the field exactly is stored without its terminating zero.
+std::string textBytes(const json &value, const std::string &where, size_t maxLen)
+{
+	std::string bytes;
+	if (value.is_string()) {
+		bytes = value.get<std::string>();
+	} else if (value.is_array()) {
+		for (size_t i = 0; i < value.size(); i++)
+			bytes += static_cast<char>(integer<uint8_t>(value[i], item(where, i)));
+	} else {
+		fail(where, std::string("expected a text or an array of bytes, found ") +
+		                    value.type_name());
+	}
+	if (bytes.size() > maxLen)
+		fail(where, std::to_string(bytes.size()) + " bytes do not fit the field of " +
+		                    std::to_string(maxLen));
+	return bytes;
+}
+
+template <size_t N> void textField(char (&field)[N], const json &value, const std::string &where)
+{
+	const std::string bytes = textBytes(value, where, N);
+	memset(field, 0, N);
+	memcpy(field, bytes.data(), bytes.size());
+}
+
+void bssid(uint8_t (&mac)[6], const json &value, const std::string &where)
+{
+	if (value.is_array()) {
+		if (value.size() != sizeof(mac))
+			fail(where, "expected 6 bytes");
+		for (size_t i = 0; i < sizeof(mac); i++)
+			mac[i] = integer<uint8_t>(value[i], item(where, i));
+		return;
+	}
+	if (!value.is_string())
+		fail(where,
+		     std::string("expected \"00:1a:2b:3c:4d:5e\", found ") + value.type_name());
+	const std::string text = value.get<std::string>();
+	unsigned parts[6];
+	char end;
+	if (text.size() != 17 ||
+	    sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &parts[0], &parts[1], &parts[2],
+	           &parts[3], &parts[4], &parts[5], &end) != 6)
+		fail(where, "\"" + text + "\" is not a MAC address like \"00:1a:2b:3c:4d:5e\"");
+	for (size_t i = 0; i < sizeof(mac); i++)
+		mac[i] = static_cast<uint8_t>(parts[i]);
+}
+
+// A rate map: a raw number, or the rates in Mb/s (5.5 for the bit of 5).
+uint16_t rateMap(const json &value, const std::string &where)
+{
+	if (!value.is_array())
+		return integer<uint16_t>(value, where);
+	uint16_t map = 0;
+	for (size_t i = 0; i < value.size(); i++) {
+		const json &rate = value[i];
+		if (!rate.is_number())
+			fail(item(where, i),
+			     std::string("expected a rate in Mb/s, found ") + rate.type_name());
+		const double mbps = rate.get<double>() == 5.5 ? 5 : rate.get<double>();
+		unsigned bit = 0;
+		while (bit < SS_RATE_COUNT && rateValues[bit] != mbps)
+			bit++;
+		if (bit == SS_RATE_COUNT)
+			fail(item(where, i), rate.dump() + " Mb/s is not an 802.11b/g rate");
+		map |= 1u << bit;
+	}
+	return map;
+}
+
+void channelPower(uint8_t (&bytes)[SS_CHANNEL_POWER_COUNT], const json &value,
+                  const std::string &where)
+{
+	array(value, where, SS_CHANNEL_POWER_COUNT);
+	for (size_t i = 0; i < value.size(); i++) {
+		const std::string at = item(where, i);
+		const json &pair = value[i];
+		if (!pair.is_array() || pair.size() != 2)
+			fail(at, "expected a pair [channel, power]");
+		const unsigned channel = integerIn(pair[0], at + "[0]", 1, MAX_CHANNEL);
+		bytes[channel - 1] = integer<uint8_t>(pair[1], at + "[1]");
+	}
+}
+
+uint32_t security(const json &value, const std::string &where)
+{
+	if (!value.is_object())
+		return integer<uint32_t>(value, where);
+	uint32_t word = 0;
+	for (const auto &field : value.items()) {
+		const std::string at = where + "." + field.key();
+		if (field.key() == "multicast")
+			word |= nameOrIndex(field.value(), at, cipherNames, SS_CIPHER_COUNT,
+			                    SS_SEC_MCAST_MASK);
+		else if (field.key() == "unicast")
+			word |= bitsByName(array(field.value(), at, SS_CIPHER_COUNT), at,
+			                   cipherNames, SS_CIPHER_COUNT, SS_SEC_UCAST_FIRST);
+		else if (field.key() == "unicastWep")
+			word |= bitsByName(
+			        array(field.value(), at, SS_CIPHER_COUNT), at, cipherNames,
+			        SS_SEC_UCAST2_LAST - SS_SEC_UCAST2_FIRST + 1, SS_SEC_UCAST2_FIRST);
+		else if (field.key() == "akm")
+			word |= bitsByName(array(field.value(), at, SS_AKM_COUNT), at, akmNames,
+			                   SS_AKM_COUNT, SS_SEC_AKM_FIRST);
+		else
+			fail(at, "unknown field (known: multicast, unicast, unicastWep, akm)");
+	}
+	return word;
+}
+
+AcParamRecord acParam(const json &value, const std::string &where)
+{
+	if (!value.is_object())
+		fail(where, std::string("expected an object, found ") + value.type_name());
+	AcParamRecord ac{};
+	unsigned aci = 0, acm = 0, aifsn = 0, ecwMin = 0, ecwMax = 0;
+	bool rawAciAifsn = false, partsAciAifsn = false, rawEcw = false, partsEcw = false;
+	for (const auto &field : value.items()) {
+		const std::string &key = field.key();
+		const json &v = field.value();
+		const std::string at = where + "." + key;
+		if (key == "aciAifsn") {
+			ac.aciAifsn = integer<uint8_t>(v, at);
+			rawAciAifsn = true;
+		} else if (key == "ecw") {
+			ac.ecw = integer<uint8_t>(v, at);
+			rawEcw = true;
+		} else if (key == "txopLimit") {
+			ac.txopLimit = integer<uint16_t>(v, at);
+		} else if (key == "ac") {
+			aci = nameOrIndex(v, at, accessCategoryNames, SS_AC_COUNT, SS_AC_ACI_MASK);
+			partsAciAifsn = true;
+		} else if (key == "admissionControl") {
+			acm = boolean(v, at);
+			partsAciAifsn = true;
+		} else if (key == "aifsn") {
+			aifsn = integerIn(v, at, 0, NIBBLE_MAX);
+			partsAciAifsn = true;
+		} else if (key == "ecwMin") {
+			ecwMin = integerIn(v, at, 0, NIBBLE_MAX);
+			partsEcw = true;
+		} else if (key == "ecwMax") {
+			ecwMax = integerIn(v, at, 0, NIBBLE_MAX);
+			partsEcw = true;
+		} else {
+			fail(at,
+			     "unknown field (known: ac, admissionControl, aifsn, ecwMin, ecwMax, "
+			     "txopLimit, aciAifsn, ecw)");
+		}
+	}
+	if (rawAciAifsn && partsAciAifsn)
+		fail(where, "give either aciAifsn or ac, admissionControl and aifsn");
+	if (rawEcw && partsEcw)
+		fail(where, "give either ecw or ecwMin and ecwMax");
+	if (partsAciAifsn)
+		ac.aciAifsn = aci << SS_AC_ACI_SHIFT | acm << SS_AC_ACM_BIT | aifsn;
+	if (partsEcw)
+		ac.ecw = ecwMax << SS_AC_ECWMAX_SHIFT | ecwMin;
+	return ac;
+}
+
+// A raw number, or an object from slot ("0" to "3") to the flagged fields of that slot.
+uint32_t acWarningFlags(const json &value, const std::string &where)
+{
+	if (!value.is_object())
+		return integer<uint32_t>(value, where);
+	uint32_t word = 0;
+	for (const auto &slot : value.items()) {
+		const std::string at = where + "." + slot.key();
+		if (slot.key().size() != 1 || slot.key()[0] < '0' ||
+		    slot.key()[0] >= '0' + static_cast<int>(SS_AC_COUNT))
+			fail(at, "the slot must be \"0\" to \"3\"");
+		const unsigned shift = (slot.key()[0] - '0') * SS_AC_WARN_GROUP_BITS;
+		word |= bitsByName(array(slot.value(), at, SS_AC_WARN_GROUP_BITS), at,
+		                   AC_FIELD_NAMES, SS_AC_WARN_GROUP_BITS, shift);
+	}
+	return word;
+}
+
+void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value,
+               const std::string &where)
+{
+	array(value, where, SS_NEIGHBOR_COUNT);
+	for (size_t i = 0; i < value.size(); i++) {
+		const std::string at = item(where, i);
+		if (!value[i].is_object())
+			fail(at, std::string("expected an object, found ") + value[i].type_name());
+		NeighborEntry &entry = entries[i];
+		for (const auto &field : value[i].items()) {
+			const std::string &key = field.key();
+			const std::string fieldAt = at + "." + key;
+			if (key == "apIndex")
+				entry.apIndex = integer<uint16_t>(field.value(), fieldAt);
+			else if (key == "figureA")
+				entry.figureA = integer<int8_t>(field.value(), fieldAt);
+			else if (key == "figureB")
+				entry.figureB = integer<int8_t>(field.value(), fieldAt);
+			else if (key == "seenCount")
+				entry.seenCount = integer<uint32_t>(field.value(), fieldAt);
+			else
+				fail(fieldAt, "unknown field (known: apIndex, figureA, figureB, "
+				              "seenCount)");
+		}
+	}
+}
+
+uint32_t defaultFrequency(unsigned channel)
+{
+	if (channel == CHANNEL_14)
+		return FREQ_CHANNEL_14;
+	if (channel >= 1 && channel < CHANNEL_14)
+		return FREQ_BASE + FREQ_STEP * channel;
+	return 0;
+}
+
+using FieldReader = std::function<void(SS_BssRecord &, const json &, const std::string &)>;
+
+struct ApField {
+	const char *name;
+	FieldReader read;
+};
+
+// Read in this order, so that a later field may refine an earlier one (proxyArpFlags after
+// proxyArp, frequency after channel).
+const ApField
+        AP_FIELDS
+                [] =
+                        {
+                                {"name", [](SS_BssRecord &r, const json &v,
+                                            const std::string &w) { textField(r.apName, v, w); }},
+                                {"bssid", [](SS_BssRecord &r, const json &v,
+                                             const std::string &w) { bssid(r.bssid, v, w); }},
+                                {"channel",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.channel = integer<uint8_t>(v, w);
+	                                 r.frequency = defaultFrequency(r.channel);
+                                 }},
+                                {"frequency",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.frequency = integer<uint32_t>(v, w);
+                                 }},
+                                {"flags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT);
+                                 }},
+                                {"reference",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.notReference = !boolean(v, w);
+                                 }},
+                                {"notReference",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.notReference = integer<uint8_t>(v, w);
+                                 }},
+                                {"rssiCurrent",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.rssiCurrent = integer<int8_t>(v, w);
+                                 }},
+                                {"rssiHighest",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.rssiHighest = integer<int8_t>(v, w);
+                                 }},
+                                {"rssiLowest",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.rssiLowest = integer<int8_t>(v, w);
+                                 }},
+                                {"beaconInterval",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.beaconInterval = integer<uint16_t>(v, w);
+                                 }},
+                                {"dtimPeriod",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.dtimPeriod = integer<uint8_t>(v, w);
+                                 }},
+                                {"basicRateMap",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.basicRateMap = rateMap(v, w);
+                                 }},
+                                {"optionalRateMap",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.optionalRateMap = rateMap(v, w);
+                                 }},
+                                {"countryString",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 textField(r.countryString, v, w);
+                                 }},
+                                {"channelPower",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 channelPower(r.channelPower, v, w);
+                                 }},
+                                {"powerConstraint",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.powerConstraint = integer<uint8_t>(v, w);
+                                 }},
+                                {"quorlPower",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.quorlPower = integer<uint8_t>(v, w);
+                                 }},
+                                {"channelUtilization",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.channelUtilization = integer<uint8_t>(v, w);
+                                 }},
+                                {"stationCount",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.stationCount = integer<uint16_t>(v, w);
+                                 }},
+                                {"admissionCapacity",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.admissionCapacity = integer<uint16_t>(v, w);
+                                 }},
+                                {"wmmSupported",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.wmmSupported = booleanWord(v, w);
+                                 }},
+                                {"uapsdSupported",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.uapsdSupported = booleanWord(v, w);
+                                 }},
+                                {"acParams",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 array(v, w, SS_AC_COUNT);
+	                                 for (size_t i = 0; i < v.size(); i++)
+		                                 r.acParams[i] = acParam(v[i], item(w, i));
+                                 }},
+                                {"proxyArp",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 if (v.is_boolean()) {
+		                                 r.proxyArp = v.get<bool>();
+		                                 r.proxyArpFlags =
+		                                         v.get<bool>() ? SS_PROXY_ARP_FLAG : 0;
+	                                 } else {
+		                                 r.proxyArp = integer<uint8_t>(v, w);
+	                                 }
+                                 }},
+                                {"proxyArpFlags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.proxyArpFlags = integer<uint8_t>(v, w);
+                                 }},
+                                {"security",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.security = security(v, w);
+                                 }},
+                                {"warningFlags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.warningFlags =
+	                                         bitsByName(v, w, warningNames, SS_WARNING_COUNT);
+                                 }},
+                                {"acWarningFlags",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.acWarningFlags = acWarningFlags(v, w);
+                                 }},
+                                {"bssLostCount",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.bssLostCount = integer<uint32_t>(v, w);
+                                 }},
+                                {"quorlVersion",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.quorlVersion = integer<uint8_t>(v, w);
+                                 }},
+                                {"observationCount",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 r.observationCount = integer<uint32_t>(v, w);
+                                 }},
+                                {"neighbors",
+                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
+	                                 neighbors(r.neighbors, v, w);
+                                 }},
+};
+
+template <typename Table>
+void rejectUnknown(const json &object, const std::string &where, const Table &fields)
+{
+	for (const auto &field : object.items()) {
+		bool known = false;
+		for (const auto &f : fields)
+			known = known || field.key() == f.name;
+		if (!known)
+			fail(where + "." + field.key(), "unknown field");
+	}
+}
+
+SS_BssRecord accessPoint(const json &value, const std::string &where)
+{
+	if (!value.is_object())
+		fail(where, std::string("expected an object, found ") + value.type_name());
+	rejectUnknown(value, where, AP_FIELDS);
+	SS_BssRecord record;
+	memset(&record, 0, sizeof(record));
+	record.notReference = DEFAULT_NOT_REFERENCE;
+	// Zero-filled entries would describe access point 0: unused ones carry an index never used.
+	for (NeighborEntry &entry : record.neighbors)
+		entry.apIndex = UNUSED_NEIGHBOR_INDEX;
+	for (const ApField &field : AP_FIELDS) {
+		const auto found = value.find(field.name);
+		if (found != value.end())
+			field.read(record, *found, where + "." + field.name);
+	}
+	return record;
+}
+
+struct NamedField {
+	const char *name;
+};
+
+const NamedField SURVEY_FIELDS[] = {
+        {"ssid"},        {"ssidDelayMs"}, {"startResult"}, {"sweepTotal"},
+        {"recordCount"}, {"nullSsid"},    {"nullSurvey"},  {"accessPoints"},
+};
+
+void survey(const json &root, StandinSurvey *out)
+{
+	if (!root.is_object())
+		fail("survey", std::string("expected an object, found ") + root.type_name());
+	rejectUnknown(root, "survey", SURVEY_FIELDS);
+	StandinSurvey s;
+	const auto ssid = root.find("ssid");
+	if (ssid == root.end())
+		fail("survey", "the network name \"ssid\" is missing");
+	s.ssid = textBytes(*ssid, "ssid", MAX_SSID_LEN);
+	s.ssidDelayMs = DEFAULT_SSID_DELAY_MS;
+	if (root.contains("ssidDelayMs"))
+		s.ssidDelayMs =
+		        integerIn(root.at("ssidDelayMs"), "ssidDelayMs", 0, MAX_SSID_DELAY_MS);
+	if (root.contains("startResult"))
+		s.startResult = integer<int32_t>(root.at("startResult"), "startResult");
+	if (root.contains("sweepTotal"))
+		s.sweepTotal = integer<uint32_t>(root.at("sweepTotal"), "sweepTotal");
+	if (root.contains("nullSsid"))
+		s.nullSsid = boolean(root.at("nullSsid"), "nullSsid");
+	if (root.contains("nullSurvey"))
+		s.nullSurvey = boolean(root.at("nullSurvey"), "nullSurvey");
+	if (root.contains("accessPoints")) {
+		const json &aps = root.at("accessPoints");
+		if (!aps.is_array())
+			fail("accessPoints",
+			     std::string("expected an array, found ") + aps.type_name());
+		for (size_t i = 0; i < aps.size(); i++)
+			s.records.push_back(accessPoint(aps[i], item("accessPoints", i)));
+	}
+	s.recordCount = std::min<size_t>(s.records.size(), SS_MAX_RECORDS);
+	if (root.contains("recordCount"))
+		s.recordCount = integer<uint32_t>(root.at("recordCount"), "recordCount");
+	*out = std::move(s);
+}
+
+} // namespace
+
+bool parseSurvey(const std::string &text, StandinSurvey *out, std::string *error)
+{
+	try {
+		survey(json::parse(text, nullptr, true, true), out);
+		return true;
+	} catch (const std::exception &e) {
+		*error = e.what();
+	} catch (...) {
+		*error = "unexpected failure";
+	}
+	return false;
+}

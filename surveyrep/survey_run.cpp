@@ -1,0 +1,103 @@
+// The survey run.
+#include "surveyrep/survey_run.h"
+
+#include "platform/site_survey.h"
+#include "surveyrep/console_listing.h"
+#include "surveyrep/survey_records.h"
+#include "surveyrep/survey_report.h"
+#include "surveyrep/text_escape.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+const char OPTIONS[] = "c:";
+enum { POLL_SECONDS = 1, LISTING_PAUSE_SECONDS = 1 };
+
+[[noreturn]] void usage()
+{
+	printf("Usage:\n");
+	printf("\t-c <count> - # of interations to run Site Survey App\n");
+	exit(0);
+}
+
+// The platform library fills the name from a thread of its own while we sleep.
+void waitForName(const char *name)
+{
+	const volatile char *first = name;
+	do
+		sleep(POLL_SECONDS);
+	while (*first == '\0');
+}
+
+void printNetworkName(const char *name)
+{
+	const size_t len = strlen(name);
+	std::vector<char> escaped(escapedSize(len));
+	escapeText(escaped.data(), name, len);
+	printf("SSID = %s\n", escaped.data());
+}
+
+} // namespace
+
+void parseOptions(int argc, char **argv, int *count)
+{
+	int option;
+	while ((option = getopt(argc, argv, OPTIONS)) != -1) {
+		if (option != 'c')
+			usage();
+		*count = atoi(optarg);
+	}
+}
+
+void listAccessPoints()
+{
+	SS_BeginUpdate();
+	for (int index = 0; index < static_cast<int>(SS_MAX_RECORDS); index++) {
+		const SS_BssRecord *record = SS_GetBSSID(index);
+		if (!record)
+			break;
+		printApRecord(stdout, record);
+	}
+	SS_EndUpdate();
+}
+
+int runSurvey(int argc, char **argv)
+{
+	int count = SURVEY_DEFAULT_LISTINGS;
+	parseOptions(argc, argv, &count);
+
+	const int started = SS_Start();
+	if (started != 0) {
+		printf("SiteSurvey unable to start properly %d\n", started);
+		return 0;
+	}
+
+	const char *name = SS_GetSSID();
+	if (!name) {
+		fprintf(stderr, "surveyrep: the platform library gave no network name\n");
+		SS_Stop();
+		return 0;
+	}
+	waitForName(name);
+	printNetworkName(name);
+
+	for (int i = 0; i < count; i++) {
+		sleep(LISTING_PAUSE_SECONDS);
+		printf("------ Display %d -------\n", i);
+		listAccessPoints();
+	}
+
+	const SS_SurveyTable *table = SS_GetSiteSurvey();
+	if (table)
+		writeSurveyReport(table);
+	else
+		fprintf(stderr, "surveyrep: the platform library gave no survey results\n");
+	SS_Stop();
+	return 0;
+}
