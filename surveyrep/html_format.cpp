@@ -6,7 +6,8 @@
 TagState tag_state = TEXT;
 int tag_depth = 0;
 
-namespace {
+namespace
+{
 
 const char UPPER_DIGITS[] = "0123456789ABCDEF";
 const char LOWER_DIGITS[] = "0123456789abcdef";
@@ -156,7 +157,8 @@ bool putNumber(Output &out, const Directive &d, char conversion, va_list &args)
 		if (isSigned) {
 			const int v = d.length == 'h' ? static_cast<int16_t>(arg) : arg;
 			negative = v < 0;
-			value = negative ? 0 - static_cast<uintmax_t>(v) : static_cast<uintmax_t>(v);
+			value = negative ? 0 - static_cast<uintmax_t>(v)
+			                 : static_cast<uintmax_t>(v);
 		} else {
 			const unsigned v = static_cast<unsigned>(arg);
 			value = d.length == 'h' ? (v & 0xffffu) : v;

@@ -2,7 +2,8 @@
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
 
-namespace {
+namespace
+{
 
 // Header rows and label cells repeat every so many rows and columns.
 const unsigned LABEL_PERIOD = 7;
@@ -17,7 +18,7 @@ void writeApLink(FILE *file, ReportClass c, const SS_BssRecord *record)
 }
 
 void writeNeighborCell(FILE *file, const SS_SurveyTable *table, const NeighborEntry *own,
-		       const NeighborEntry *e)
+                       const NeighborEntry *e)
 {
 	if (!e) {
 		html_fprintf(file, "<td %C>*</td>", cls(CLASS_COLUMN_DATA));
@@ -28,12 +29,12 @@ void writeNeighborCell(FILE *file, const SS_SurveyTable *table, const NeighborEn
 		// No base to form a percentage on (no sweeps counted, or no own entry): the
 		// figures stand, the percentage is unknown.
 		html_fprintf(file, "<td %C %I>?%% %d/%d</td>", cls(CLASS_COLUMN_DATA), cellId(e, 0),
-			     e->figureA, e->figureB);
+		             e->figureA, e->figureB);
 		return;
 	}
 	const uint32_t percent = static_cast<uint32_t>(e->seenCount * PERCENT) / divisor;
 	html_fprintf(file, "<td %C %I>%u%% %d/%d</td>", cls(CLASS_COLUMN_DATA), cellId(e, 0),
-		     percent, e->figureA, e->figureB);
+	             percent, e->figureA, e->figureB);
 }
 
 } // namespace
@@ -63,8 +64,7 @@ void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 		for (unsigned j = 0; j < count; j++) {
 			if (j % LABEL_PERIOD == 0)
 				writeApLink(file, CLASS_ROW_HEADING, row);
-			writeNeighborCell(file, table, own,
-					  findNeighbor(row, static_cast<int>(j)));
+			writeNeighborCell(file, table, own, findNeighbor(row, static_cast<int>(j)));
 		}
 		html_fprintf(file, "</tr>");
 	}

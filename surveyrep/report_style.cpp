@@ -1,22 +1,23 @@
 // The report's style sheet, with the generated lists of cells to highlight.
 #include "surveyrep/report_parts.h"
 
-namespace {
+namespace
+{
 
 const char FIXED_RULES[] =
-	"\n.bTable, .embeddedTable, .ChanPow, .columnHeading, .columnData,  .rowHeading, .rowData, "
-	".warning {border: solid black 1px; padding: 5px; border-collapse: collapse; "
-	"font-family:Arial, Helvetica, sans-serif;font-size:12px}\n"
-	".embeddedTable {padding: 0px}\n"
-	".ChanPow {padding: 2px}\n"
-	"th.ChanPow, th.rowHeading {text-align: right}\n"
-	"td.rowData {text-align: left}\n"
-	"td.ChanPow, th.columnHeading, td.columnData {text-align: center}\n"
-	"span.vert {display:block; text-align: center}\n"
-	".rowHeading, .columnHeading, th.ChanPow {background-color:#99CCCC}\n"
-	".reportHeading {font-family:Arial, Helvetica, sans-serif;font-size:18px}\n"
-	"a:link, a:visited  {text-decoration: none; background-color: transparent; color: black}\n"
-	"a:hover, a:active {text-decoration: none; background-color: transparent; color: purple}\n";
+        "\n.bTable, .embeddedTable, .ChanPow, .columnHeading, .columnData,  .rowHeading, .rowData, "
+        ".warning {border: solid black 1px; padding: 5px; border-collapse: collapse; "
+        "font-family:Arial, Helvetica, sans-serif;font-size:12px}\n"
+        ".embeddedTable {padding: 0px}\n"
+        ".ChanPow {padding: 2px}\n"
+        "th.ChanPow, th.rowHeading {text-align: right}\n"
+        "td.rowData {text-align: left}\n"
+        "td.ChanPow, th.columnHeading, td.columnData {text-align: center}\n"
+        "span.vert {display:block; text-align: center}\n"
+        ".rowHeading, .columnHeading, th.ChanPow {background-color:#99CCCC}\n"
+        ".reportHeading {font-family:Arial, Helvetica, sans-serif;font-size:18px}\n"
+        "a:link, a:visited  {text-decoration: none; background-color: transparent; color: black}\n"
+        "a:hover, a:active {text-decoration: none; background-color: transparent; color: purple}\n";
 
 // Byte 110 of a record is not read; the spectrum management and privacy entries name it.
 const size_t UNREAD_FIELD_OFFSET = 110;
@@ -31,7 +32,7 @@ const unsigned FLAG_BIT_QBSS_LOAD = 5;
 const unsigned FLAG_BIT_COUNTRY = 6;
 
 const uint32_t RATE_WARNINGS =
-	1u << SS_WARN_BASIC_RATE_MAP | 1u << SS_WARN_RATE_BIT_MAP | 1u << SS_WARN_LOW_RATE;
+        1u << SS_WARN_BASIC_RATE_MAP | 1u << SS_WARN_RATE_BIT_MAP | 1u << SS_WARN_LOW_RATE;
 
 void listCell(FILE *file, const void *location, unsigned bit)
 {
@@ -102,15 +103,16 @@ void listWarningCells(FILE *file, const SS_SurveyTable *table)
 		if (warned(r, SS_WARN_PRIVACY))
 			listCell(file, unread, PRIVACY_BIT);
 		if (r.warningFlags & RATE_WARNINGS) {
-			listRateCells(file, &r.basicRateMap,
-				      static_cast<uint16_t>(r.basicRateMap ^ reference.basicRateMap));
+			listRateCells(
+			        file, &r.basicRateMap,
+			        static_cast<uint16_t>(r.basicRateMap ^ reference.basicRateMap));
 			listRateCells(file, &r.optionalRateMap,
-				      static_cast<uint16_t>(r.optionalRateMap ^
-							    reference.optionalRateMap));
+			              static_cast<uint16_t>(r.optionalRateMap ^
+			                                    reference.optionalRateMap));
 		}
 		for (unsigned k = 0; k < SS_AC_COUNT; k++)
 			listAcCells(file, &r.acParams[k],
-				    (r.acWarningFlags >> (SS_AC_WARN_GROUP_BITS * k)) & 0xfu);
+			            (r.acWarningFlags >> (SS_AC_WARN_GROUP_BITS * k)) & 0xfu);
 	}
 }
 

@@ -6,7 +6,8 @@
 
 const char SURVEY_REPORT_PATH[] = "/var/log/sitesurvey.html";
 
-namespace {
+namespace
+{
 const char DOCTYPE_PUBLIC[] = "-//W3C//DTD HTML 4.01//EN";
 const char DOCTYPE_SYSTEM[] = "http://www.w3.org/TR/html4/strict.dtd";
 const char REPORT_TITLE[] = "Halyx Site Survey Report";
@@ -15,13 +16,38 @@ const char LOGO_ALT[] = "Norvane Systems";
 } // namespace
 
 const char *const reportClassNames[CLASS_COUNT] = {
-	"bTable",         "rowData",        "rowHeading",   "columnData",      "columnHeading",
-	"embeddedTable",  "sweepCount",     "reportHeading", "apName",         "macAddr",
-	"channel",        "country",        "beaconInterval", "dtimPeriod",    "rssi",
-	"bssLostCount",   "proxyArp",       "quorlVerNum",  "cu",              "stationCount",
-	"aac",            "warningFlags",   "wmmSupported", "uapsdSupported",  "dataRates",
-	"multicastCipher", "unicastCipher", "akm",          "security",        "ChanPow",
-	"quorlPower",     "dot11hPower",
+        "bTable",
+        "rowData",
+        "rowHeading",
+        "columnData",
+        "columnHeading",
+        "embeddedTable",
+        "sweepCount",
+        "reportHeading",
+        "apName",
+        "macAddr",
+        "channel",
+        "country",
+        "beaconInterval",
+        "dtimPeriod",
+        "rssi",
+        "bssLostCount",
+        "proxyArp",
+        "quorlVerNum",
+        "cu",
+        "stationCount",
+        "aac",
+        "warningFlags",
+        "wmmSupported",
+        "uapsdSupported",
+        "dataRates",
+        "multicastCipher",
+        "unicastCipher",
+        "akm",
+        "security",
+        "ChanPow",
+        "quorlPower",
+        "dot11hPower",
 };
 
 void writeApName(FILE *file, const SS_BssRecord *record)
@@ -36,9 +62,10 @@ void writeCountry(FILE *file, const SS_BssRecord *record)
 
 void writeHead(FILE *file, const SS_SurveyTable *table)
 {
-	html_fprintf(file, "<!DOCTYPE HTML PUBLIC \"%s\" \"%s\">\n", DOCTYPE_PUBLIC, DOCTYPE_SYSTEM);
+	html_fprintf(file, "<!DOCTYPE HTML PUBLIC \"%s\" \"%s\">\n", DOCTYPE_PUBLIC,
+	             DOCTYPE_SYSTEM);
 	html_fprintf(file, "<html>\n<head>\n<title>%s</title>\n<style type=\"text/css\">\n",
-		     REPORT_TITLE);
+	             REPORT_TITLE);
 	writeStyleSheet(file, table);
 	html_fprintf(file, "</style></head>\n<body>\n");
 }
