@@ -192,11 +192,11 @@ enum : unsigned {
 // security word
 enum : unsigned {
 	SS_SEC_MCAST_MASK = 0xf,
-	SS_SEC_UCAST_FIRST = 4, // bits 4-11: cipher (bit - 4)
+	SS_SEC_UCAST_FIRST = 4,  // bits 4-11: cipher (bit - 4)
 	SS_SEC_UCAST_LAST = 11,
-	SS_SEC_UCAST2_FIRST = 12, // bits 12-18: second set
+	SS_SEC_UCAST2_FIRST = 12,  // bits 12-18: second set
 	SS_SEC_UCAST2_LAST = 18,
-	SS_SEC_AKM_FIRST = 24, // bits 24-29: AKM (bit - 24)
+	SS_SEC_AKM_FIRST = 24,  // bits 24-29: AKM (bit - 24)
 	SS_SEC_AKM_LAST = 29,
 };
 
