@@ -2,6 +2,8 @@
 #include "surveyrep/html_format.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 TagState tag_state = TEXT;
 int tag_depth = 0;
@@ -14,81 +16,246 @@ const char LOWER_DIGITS[] = "0123456789abcdef";
 const char VERT_OPEN[] = "<span class=\"vert\">";
 const char VERT_CLOSE[] = "</span>";
 const char VERT_BLANK[] = "&nbsp;";
+const char CLASS_OPEN[] = "class=\"";
+const char ID_OPEN[] = "id=\"I";
+const char ATTR_CLOSE[] = "\"";
 const int MAC_LEN = 6;
 // Holds the longest number: 32 binary digits of an int, 16 hexadecimal digits of a pointer.
 const int DIGIT_BUFFER = 40;
 
-// The stream is locked once per call, so single characters go out without locking.
-void indentUnlocked(FILE *stream, int level)
+const size_t FILTER_BUFFER = 1024;
+const char BLANKS[] = "                                                                ";
+
+// Characters that end a run which the filter passes unchanged, by state; a format's runs end at
+// "%" too. The end of a text always ends a run.
+struct StopTable {
+	bool stop[2][4][256];
+};
+
+constexpr StopTable makeStops()
 {
-	putc_unlocked('\n', stream);
-	for (int i = 0; i < level; i++) {
-		putc_unlocked(' ', stream);
-		putc_unlocked(' ', stream);
+	StopTable t{};
+	for (int format = 0; format < 2; format++) {
+		for (int c = 0; c < 256; c++) {
+			t.stop[format][TAG_OPEN][c] = true;
+			t.stop[format][TAG_SLASH][c] = true;
+		}
+		for (int state = TEXT; state <= TAG_SLASH; state++) {
+			t.stop[format][state][0] = true;
+			if (format)
+				t.stop[format][state]['%'] = true;
+		}
+		t.stop[format][TEXT]['<'] = true;
+		t.stop[format][TEXT]['\n'] = true;
+		t.stop[format][IN_TAG]['>'] = true;
+		t.stop[format][IN_TAG]['/'] = true;
 	}
+	return t;
 }
 
-int filterPut(int c, FILE *stream)
+constexpr StopTable STOP_TABLE = makeStops();
+constexpr const bool (*STOPS[2])[256] = {STOP_TABLE.stop[0], STOP_TABLE.stop[1]};
+
+// The filter of one call. The stream stays locked for the call and the filter's output gathers
+// in a small buffer that goes to the stream when full and when the call ends: the report writes
+// millions of characters, and handing them to the stream one by one costs several times more
+// than the formatting. A write that fails is noticed when the buffer goes out.
+class Filter
 {
-	const unsigned char ch = static_cast<unsigned char>(c);
-	switch (tag_state) {
-	case TEXT:
-		if (ch == '\n')
-			return ch;
-		if (ch == '<') {
-			tag_state = TAG_OPEN;
-			return ch;
-		}
-		break;
-	case TAG_OPEN:
-		if (ch == '/') {
-			tag_depth--;
-		} else {
-			tag_depth++;
-			indentUnlocked(stream, tag_depth);
-		}
-		putc_unlocked('<', stream);
-		tag_state = IN_TAG;
-		break;
-	case IN_TAG:
-		if (ch == '>')
-			tag_state = TEXT;
-		else if (ch == '/')
-			tag_state = TAG_SLASH;
-		break;
-	case TAG_SLASH:
-		if (ch == '>') {
-			tag_depth--;
-			tag_state = TEXT;
-			putc_unlocked(ch, stream);
-			return ch;
-		}
-		tag_state = IN_TAG;
-		break;
+public:
+	explicit Filter(FILE *stream) : stream_(stream) { flockfile(stream_); }
+	~Filter()
+	{
+		flush();
+		tag_state = state_;
+		tag_depth = depth_;
+		funlockfile(stream_);
 	}
-	return putc_unlocked(ch, stream) == EOF ? -1 : ch;
-}
+	Filter(const Filter &) = delete;
+	Filter &operator=(const Filter &) = delete;
+
+	bool failed() const { return failed_; }
+
+	// A failed write counts only when it held characters of the call itself, not only those
+	// of a nested call.
+	bool flush()
+	{
+		if (length_ > 0 && !writeOut() && ownPending_)
+			failed_ = true;
+		length_ = 0;
+		ownPending_ = false;
+		return !failed_;
+	}
+
+	void enterNested() { nesting_++; }
+	void leaveNested() { nesting_--; }
+
+	void indent(int level)
+	{
+		emit('\n');
+		for (size_t left = level > 0 ? 2 * static_cast<size_t>(level) : 0; left > 0;) {
+			if (length_ == FILTER_BUFFER)
+				flush();
+			size_t part = FILTER_BUFFER - length_;
+			if (part > left)
+				part = left;
+			if (part > sizeof(BLANKS) - 1)
+				part = sizeof(BLANKS) - 1;
+			memcpy(buffer_ + length_, BLANKS, part);
+			length_ += part;
+			left -= part;
+		}
+	}
+
+	// Hands the characters of text to the filter up to its end or, for a format, up to its
+	// first "%"; returns how many it took. Runs of characters that change nothing in the
+	// current state are copied as they are; the others go through put. Most of the report
+	// is such runs.
+	size_t feed(const char *text, bool format)
+	{
+		const size_t start = length_;
+		size_t i = 0;
+		for (;;) {
+			const bool *stop = STOPS[format][state_];
+			char *out = buffer_ + length_;
+			const size_t room = FILTER_BUFFER - length_;
+			size_t k = 0;
+			unsigned char ch;
+			while (k < room && !stop[ch = static_cast<unsigned char>(text[i + k])]) {
+				out[k] = static_cast<char>(ch);
+				k++;
+			}
+			length_ += k;
+			i += k;
+			if (k == room) {
+				if (!flush())
+					break;
+				continue;
+			}
+			if (ch == 0 || (format && ch == '%'))
+				break;
+			// The two changes that every tag makes, without the call.
+			if (state_ == TEXT) {
+				if (ch == '<')
+					state_ = TAG_OPEN;
+			} else if (state_ == IN_TAG) {
+				state_ = ch == '>' ? TEXT : TAG_SLASH;
+				emit(static_cast<char>(ch));
+			} else {
+				put(ch);
+			}
+			if (failed_)
+				break;
+			i++;
+		}
+		if (length_ != start || i > 0)
+			ownPending_ |= nesting_ == 0;
+		return i;
+	}
+
+	// Returns c as 0-255, or -1 when a write of the filter has failed. When unwatched is
+	// given, it tells whether only unwatched characters went out for c.
+	int put(int c, bool *unwatched = nullptr)
+	{
+		const unsigned char ch = static_cast<unsigned char>(c);
+		switch (state_) {
+		case TEXT:
+			if (ch == '\n')
+				return ch;
+			if (ch == '<') {
+				state_ = TAG_OPEN;
+				return ch;
+			}
+			break;
+		case TAG_OPEN:
+			if (ch == '/') {
+				depth_--;
+			} else {
+				depth_++;
+				indent(depth_);
+			}
+			emit('<');
+			state_ = IN_TAG;
+			break;
+		case IN_TAG:
+			if (ch == '>')
+				state_ = TEXT;
+			else if (ch == '/')
+				state_ = TAG_SLASH;
+			break;
+		case TAG_SLASH:
+			if (ch == '>') {
+				depth_--;
+				state_ = TEXT;
+				if (unwatched)
+					*unwatched = true;
+			} else {
+				state_ = IN_TAG;
+			}
+			break;
+		}
+		emit(ch);
+		return failed_ ? -1 : ch;
+	}
+
+private:
+	// An unbuffered stream may count a failed fwrite as written, but its error flag tells; once
+	// that flag is set, only single characters show which writes fail.
+	bool writeOut()
+	{
+		if (ferror_unlocked(stream_)) {
+			for (size_t i = 0; i < length_; i++)
+				if (putc_unlocked(buffer_[i], stream_) == EOF)
+					return false;
+			return true;
+		}
+		return fwrite_unlocked(buffer_, 1, length_, stream_) == length_ &&
+		       !ferror_unlocked(stream_);
+	}
+
+	void emit(char c)
+	{
+		if (length_ == FILTER_BUFFER)
+			flush();
+		buffer_[length_++] = c;
+		ownPending_ |= nesting_ == 0;
+	}
+
+	FILE *stream_;
+	TagState state_ = tag_state;
+	int depth_ = tag_depth;
+	bool failed_ = false;
+	int nesting_ = 0;
+	bool ownPending_ = false;
+	size_t length_ = 0;
+	char buffer_[FILTER_BUFFER];
+};
 
 // The characters of one call, counted as they reach the filter.
 struct Output {
-	FILE *stream;
+	Filter &filter;
 	int count;
 
 	bool put(int c)
 	{
-		if (filterPut(c, stream) < 0)
+		if (filter.put(c) < 0)
 			return false;
 		count++;
 		return true;
 	}
 
-	bool puts(const char *text)
+	// Up to the end of text or, for a format, its first "%"; returns where it stopped, or null
+	// when a write failed.
+	const char *feed(const char *text, bool format)
 	{
-		while (*text)
-			if (!put(*text++))
-				return false;
-		return true;
+		const size_t taken = filter.feed(text, format);
+		if (filter.failed())
+			return nullptr;
+		count += static_cast<int>(taken);
+		return text + taken;
 	}
+
+	bool puts(const char *text) { return feed(text, false) != nullptr; }
 
 	bool repeat(int c, int times)
 	{
@@ -109,6 +276,26 @@ struct Directive {
 	int precision = 0;
 	char length = 0;
 };
+
+// Least significant first, at least one. With the base known here the divisions become cheap
+// multiplications, and an int needs no 64-bit arithmetic: ids make up much of the report.
+template <unsigned Base> int toDigits(uintmax_t value, const char *digitSet, char *digits)
+{
+	int n = 0;
+	if (value <= UINT32_MAX) {
+		uint32_t rest = static_cast<uint32_t>(value);
+		do {
+			digits[n++] = digitSet[rest % Base];
+			rest /= Base;
+		} while (rest != 0);
+		return n;
+	}
+	do {
+		digits[n++] = digitSet[value % Base];
+		value /= Base;
+	} while (value != 0);
+	return n;
+}
 
 bool putNumber(Output &out, const Directive &d, char conversion, va_list &args)
 {
@@ -166,12 +353,21 @@ bool putNumber(Output &out, const Directive &d, char conversion, va_list &args)
 	}
 
 	char digits[DIGIT_BUFFER];
-	int ndigits = 0;
-	uintmax_t rest = value;
-	do {
-		digits[ndigits++] = digitSet[rest % base];
-		rest /= base;
-	} while (rest != 0);
+	int ndigits;
+	switch (base) {
+	case 10:
+		ndigits = toDigits<10>(value, digitSet, digits);
+		break;
+	case 16:
+		ndigits = toDigits<16>(value, digitSet, digits);
+		break;
+	case 8:
+		ndigits = toDigits<8>(value, digitSet, digits);
+		break;
+	default:
+		ndigits = toDigits<2>(value, digitSet, digits);
+		break;
+	}
 
 	char sign = 0;
 	if (hasSign) {
@@ -239,13 +435,14 @@ int readNumber(const char *&p)
 	return n;
 }
 
-int formatWalk(FILE *stream, const char *format, va_list &args)
+int formatWalk(Filter &filter, const char *format, va_list &args)
 {
-	Output out{stream, 0};
+	Output out{filter, 0};
 	const char *p = format;
 	while (*p) {
 		if (*p != '%') {
-			if (!out.put(*p++))
+			p = out.feed(p, true);
+			if (!p)
 				return -1;
 			continue;
 		}
@@ -311,12 +508,32 @@ int formatWalk(FILE *stream, const char *format, va_list &args)
 		case 'm':
 			ok = putMac(out, va_arg(args, const unsigned char *), !d.alternate);
 			break;
-		case 'C':
-			html_fprintf(stream, "class=\"%s\"", va_arg(args, const char *));
+		case 'C': {
+			// What html_fprintf(stream, "class=\"%s\"", text) writes, uncounted.
+			const char *text = va_arg(args, const char *);
+			Output nested{filter, 0};
+			filter.enterNested();
+			(void)(nested.puts(CLASS_OPEN) && nested.puts(text) &&
+			       nested.puts(ATTR_CLOSE));
+			filter.leaveNested();
 			break;
-		case 'I':
-			html_fprintf(stream, "id=\"I%u\"", va_arg(args, unsigned));
+		}
+		case 'I': {
+			// What html_fprintf(stream, "id=\"I%u\"", number) writes, uncounted.
+			char digits[DIGIT_BUFFER];
+			int n = toDigits<10>(va_arg(args, unsigned), UPPER_DIGITS, digits);
+			char number[DIGIT_BUFFER + 1];
+			int k = 0;
+			while (n > 0)
+				number[k++] = digits[--n];
+			number[k] = 0;
+			Output nested{filter, 0};
+			filter.enterNested();
+			(void)(nested.puts(ID_OPEN) && nested.puts(number) &&
+			       nested.puts(ATTR_CLOSE));
+			filter.leaveNested();
 			break;
+		}
 		case 'V':
 			ok = putVertical(out, va_arg(args, const char *));
 			break;
@@ -339,11 +556,10 @@ int html_vfprintf(FILE *stream, const char *format, va_list args)
 {
 	va_list walk;
 	va_copy(walk, args);
-	flockfile(stream);
-	const int count = formatWalk(stream, format, walk);
-	funlockfile(stream);
+	Filter filter(stream);
+	const int count = formatWalk(filter, format, walk);
 	va_end(walk);
-	return count;
+	return filter.flush() ? count : -1;
 }
 
 int html_fprintf(FILE *stream, const char *format, ...)
@@ -357,23 +573,23 @@ int html_fprintf(FILE *stream, const char *format, ...)
 
 int html_putc(int c, FILE *stream)
 {
-	flockfile(stream);
-	const int result = filterPut(c, stream);
-	funlockfile(stream);
-	return result;
+	Filter filter(stream);
+	bool unwatched = false;
+	const int result = filter.put(c, &unwatched);
+	const bool written = filter.flush();
+	return written || unwatched ? result : -1;
 }
 
 void html_indent(FILE *stream, int level)
 {
-	flockfile(stream);
-	indentUnlocked(stream, level);
-	funlockfile(stream);
+	Filter filter(stream);
+	filter.indent(level);
 }
 
 int html_puttext(FILE *stream, const char *text, size_t maxLen)
 {
-	flockfile(stream);
-	Output out{stream, 0};
+	Filter filter(stream);
+	Output out{filter, 0};
 	bool ok = true;
 	for (size_t i = 0; ok && i < maxLen && text[i]; i++) {
 		switch (text[i]) {
@@ -394,6 +610,5 @@ int html_puttext(FILE *stream, const char *text, size_t maxLen)
 			break;
 		}
 	}
-	funlockfile(stream);
-	return ok ? out.count : -1;
+	return ok && filter.flush() ? out.count : -1;
 }

@@ -14,10 +14,12 @@
 // The reference formats come from the case tables.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
-namespace {
+namespace
+{
 
 // Collects what a stream receives; once `capacity` bytes are in, every further write fails.
-class Sink {
+class Sink
+{
 public:
 	explicit Sink(size_t capacity = SIZE_MAX) : capacity_(capacity)
 	{
@@ -37,11 +39,14 @@ public:
 private:
 	static ssize_t write(void *cookie, const char *data, size_t size)
 	{
+		// Like a file on a full disk: takes what fits, then refuses.
 		Sink *sink = static_cast<Sink *>(cookie);
-		if (sink->text_.size() + size > sink->capacity_)
+		const size_t room = sink->capacity_ - sink->text_.size();
+		if (room == 0)
 			return -1;
-		sink->text_.append(data, size);
-		return static_cast<ssize_t>(size);
+		const size_t taken = size < room ? size : room;
+		sink->text_.append(data, taken);
+		return static_cast<ssize_t>(taken);
 	}
 
 	size_t capacity_;
@@ -50,7 +55,8 @@ private:
 };
 
 // The filter's state is process-wide; each case starts outside tags at depth 0.
-class HtmlFormat : public ::testing::Test {
+class HtmlFormat : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -79,14 +85,13 @@ struct IntCase {
 TEST_F(HtmlFormat, IntegerConversionsAgreeWithSnprintf)
 {
 	const IntCase cases[] = {
-		{"%d", 0},       {"%d", 42},     {"%d", -42},     {"%d", INT_MIN}, {"%i", INT_MAX},
-		{"%5d", 42},     {"%-5d", 42},   {"%-5d|", -42},  {"%+d", 5},      {"%+d", -5},
-		{"% d", 5},      {"%05d", 42},   {"%.3d", 5},     {"%8.3d", 7},    {"%u", -1},
-		{"%u", 0},       {"%x", 255},    {"%X", 0xbeef},  {"%#x", 255},    {"%#X", 255},
-		{"%#x", 0},      {"%o", 8},      {"%#o", 8},      {"%#o", 0},      {"%x", -1},
-		{"%hd", 65535},  {"%hu", 65535}, {"%hx", 0x12345}, {"%hd", 32768},
-		{"%c", 'A'},    {"a%cb", '%'},   {"%08x", 0x1f},  {"%-8x|", 0x1f},
-		{"[%d %d]", -80},
+	        {"%d", 0},      {"%d", 42},     {"%d", -42},      {"%d", INT_MIN},  {"%i", INT_MAX},
+	        {"%5d", 42},    {"%-5d", 42},   {"%-5d|", -42},   {"%+d", 5},       {"%+d", -5},
+	        {"% d", 5},     {"%05d", 42},   {"%.3d", 5},      {"%8.3d", 7},     {"%u", -1},
+	        {"%u", 0},      {"%x", 255},    {"%X", 0xbeef},   {"%#x", 255},     {"%#X", 255},
+	        {"%#x", 0},     {"%o", 8},      {"%#o", 8},       {"%#o", 0},       {"%x", -1},
+	        {"%hd", 65535}, {"%hu", 65535}, {"%hx", 0x12345}, {"%hd", 32768},   {"%c", 'A'},
+	        {"a%cb", '%'},  {"%08x", 0x1f}, {"%-8x|", 0x1f},  {"[%d %d]", -80},
 	};
 	for (const IntCase &c : cases) {
 		SCOPED_TRACE(c.format);
@@ -109,37 +114,37 @@ TEST_F(HtmlFormat, OwnRulesAndReportConversions)
 		const char *expected;
 	};
 	const Case cases[] = {
-		{"%05d", -42, "00-42"},
-		{"%.3d", -5, "-05"},
-		{"%#.5x", 255, "0x0ff"},
-		{"%#6x", 255, "  0xff"},
-		{"%#06x", 255, "000xff"},
-		{"%-05d", 42, "42000"},
-		{"%+u", 5, "+5"},
-		{"% u", 5, " 5"},
-		{"%+x", 5, "5"},
-		{"%.0d", 0, "0"},
-		{"%ld", -7, "-7"},
-		{"%Lx", 0xabc, "abc"},
-		{"%b", 5, "101"},
-		{"%#b", 5, "101"},
-		{"%b", -1, "11111111111111111111111111111111"},
-		{"%hb", -1, "1111111111111111"},
-		{"%5y", 0, "y"},
-		{"%y", 0, "y"},
-		{"%\"", 0, "\""},
-		{"%5%", 0, "%"},
-		{"%5c", 'x', "x"},
-		{"%3-d", 0, "-d"},
-		{"ab%", 0, "ab"},
-		{"ab%-5.", 0, "ab"},
+	        {"%05d", -42, "00-42"},
+	        {"%.3d", -5, "-05"},
+	        {"%#.5x", 255, "0x0ff"},
+	        {"%#6x", 255, "  0xff"},
+	        {"%#06x", 255, "000xff"},
+	        {"%-05d", 42, "42000"},
+	        {"%+u", 5, "+5"},
+	        {"% u", 5, " 5"},
+	        {"%+x", 5, "5"},
+	        {"%.0d", 0, "0"},
+	        {"%ld", -7, "-7"},
+	        {"%Lx", 0xabc, "abc"},
+	        {"%b", 5, "101"},
+	        {"%#b", 5, "101"},
+	        {"%b", -1, "11111111111111111111111111111111"},
+	        {"%hb", -1, "1111111111111111"},
+	        {"%5y", 0, "y"},
+	        {"%y", 0, "y"},
+	        {"%\"", 0, "\""},
+	        {"%5%", 0, "%"},
+	        {"%5c", 'x', "x"},
+	        {"%3-d", 0, "-d"},
+	        {"ab%", 0, "ab"},
+	        {"ab%-5.", 0, "ab"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.format);
 		SetUp();
 		Sink local;
 		EXPECT_EQ(static_cast<int>(strlen(c.expected)),
-			  html_fprintf(local.stream(), c.format, c.value));
+		          html_fprintf(local.stream(), c.format, c.value));
 		EXPECT_EQ(c.expected, local.text());
 	}
 }
@@ -162,8 +167,8 @@ TEST_F(HtmlFormat, PointerPrintsAllItsDigits)
 	char expected[64];
 	snprintf(expected, sizeof(expected), "0x%" PRIxPTR "|0|0x1234", UINTPTR_MAX);
 	EXPECT_EQ(static_cast<int>(strlen(expected)),
-		  format("%p|%p|%p", reinterpret_cast<void *>(UINTPTR_MAX), nullptr,
-			 reinterpret_cast<void *>(0x1234)));
+	          format("%p|%p|%p", reinterpret_cast<void *>(UINTPTR_MAX), nullptr,
+	                 reinterpret_cast<void *>(0x1234)));
 	EXPECT_EQ(expected, sink.text());
 }
 
@@ -186,9 +191,9 @@ TEST_F(HtmlFormat, VerticalText)
 {
 	EXPECT_EQ(3 * 26 + 1 + 6 + 1, format("%V", "a b"));
 	EXPECT_EQ("\n  <span class=\"vert\">a</span>"
-		  "\n  <span class=\"vert\">&nbsp;</span>"
-		  "\n  <span class=\"vert\">b</span>",
-		  sink.text());
+	          "\n  <span class=\"vert\">&nbsp;</span>"
+	          "\n  <span class=\"vert\">b</span>",
+	          sink.text());
 	EXPECT_EQ(0, format("%V", ""));
 	EXPECT_EQ(0, tag_depth);
 }
@@ -212,20 +217,20 @@ TEST_F(HtmlFormat, FilterLaysOutTags)
 		TagState stateAfter;
 	};
 	const Case cases[] = {
-		{"<p>x</p>", "\n  <p>x</p>", 0, TEXT},
-		{"<table><tr>x</tr></table>", "\n  <table>\n    <tr>x</tr></table>", 0, TEXT},
-		{"<br/>", "\n  <br/>", 0, TEXT},
-		{"<img src=a>", "\n  <img src=a>", 1, TEXT},
-		{"<!DOCTYPE x>\n<html>", "\n  <!DOCTYPE x>\n    <html>", 2, TEXT},
-		{"one\ntwo", "onetwo", 0, TEXT},
-		{"<p\nclass=a>", "\n  <p\nclass=a>", 1, TEXT},
-		{"</p><b>", "</p>\n<b>", 0, TEXT},
-		{"</a></b><c>", "</a></b>\n<c>", -1, TEXT},
-		{"a<", "a", 0, TAG_OPEN},
-		{"<a/b>", "\n  <a/b>", 1, TEXT},
-		{"<a//>", "\n  <a//>", 1, TEXT},
-		{"<>x>", "\n  <>x>", 1, TEXT},
-		{"<a/", "\n  <a/", 1, TAG_SLASH},
+	        {"<p>x</p>", "\n  <p>x</p>", 0, TEXT},
+	        {"<table><tr>x</tr></table>", "\n  <table>\n    <tr>x</tr></table>", 0, TEXT},
+	        {"<br/>", "\n  <br/>", 0, TEXT},
+	        {"<img src=a>", "\n  <img src=a>", 1, TEXT},
+	        {"<!DOCTYPE x>\n<html>", "\n  <!DOCTYPE x>\n    <html>", 2, TEXT},
+	        {"one\ntwo", "onetwo", 0, TEXT},
+	        {"<p\nclass=a>", "\n  <p\nclass=a>", 1, TEXT},
+	        {"</p><b>", "</p>\n<b>", 0, TEXT},
+	        {"</a></b><c>", "</a></b>\n<c>", -1, TEXT},
+	        {"a<", "a", 0, TAG_OPEN},
+	        {"<a/b>", "\n  <a/b>", 1, TEXT},
+	        {"<a//>", "\n  <a//>", 1, TEXT},
+	        {"<>x>", "\n  <>x>", 1, TEXT},
+	        {"<a/", "\n  <a/", 1, TAG_SLASH},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.input);
@@ -267,7 +272,8 @@ TEST_F(HtmlFormat, FailedWrites)
 	EXPECT_EQ('<', html_putc('<', full.stream())) << "a held \"<\" writes nothing yet";
 	EXPECT_EQ(-1, html_putc('p', full.stream()));
 	EXPECT_EQ(-1, html_putc('/', full.stream()));
-	EXPECT_EQ('>', html_putc('>', full.stream())) << "the end of a self-closing tag is unwatched";
+	EXPECT_EQ('>', html_putc('>', full.stream()))
+	        << "the end of a self-closing tag is unwatched";
 	EXPECT_EQ(0, tag_depth);
 	EXPECT_EQ(0, html_fprintf(full.stream(), "%C%I", "x", 1u)) << "nested failures stay silent";
 	EXPECT_EQ("", full.text());

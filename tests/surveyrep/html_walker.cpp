@@ -3,12 +3,13 @@
 
 #include <cctype>
 
-namespace {
+namespace
+{
 
 std::string decode(const std::string &text)
 {
 	static const std::pair<const char *, char> entities[] = {
-		{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&nbsp;", ' '}, {"&amp;", '&'},
+	        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&nbsp;", ' '}, {"&amp;", '&'},
 	};
 	std::string out;
 	for (size_t i = 0; i < text.size();) {
@@ -47,7 +48,8 @@ void parseAttributes(const std::string &tag, size_t pos, HtmlElement &element)
 				pos = end == std::string::npos ? tag.size() : end + 1;
 			} else {
 				const size_t valueStart = pos;
-				while (pos < tag.size() && !isspace(static_cast<unsigned char>(tag[pos])))
+				while (pos < tag.size() &&
+				       !isspace(static_cast<unsigned char>(tag[pos])))
 					pos++;
 				value = tag.substr(valueStart, pos - valueStart);
 			}
@@ -71,7 +73,8 @@ std::vector<int> HtmlDocument::all(const std::string &name, const std::string &c
 {
 	std::vector<int> found;
 	for (size_t i = 0; i < elements.size(); i++)
-		if (elements[i].name == name && (cls.empty() || elements[i].attribute("class") == cls))
+		if (elements[i].name == name &&
+		    (cls.empty() || elements[i].attribute("class") == cls))
 			found.push_back(static_cast<int>(i));
 	return found;
 }
@@ -92,8 +95,8 @@ HtmlDocument parseHtml(const std::string &html)
 	while (pos < html.size()) {
 		if (html[pos] != '<') {
 			const size_t end = html.find('<', pos);
-			const std::string text =
-				decode(html.substr(pos, end == std::string::npos ? end : end - pos));
+			const std::string text = decode(
+			        html.substr(pos, end == std::string::npos ? end : end - pos));
 			for (int e : open)
 				doc.elements[e].text += text;
 			pos = end == std::string::npos ? html.size() : end;
@@ -126,7 +129,7 @@ HtmlDocument parseHtml(const std::string &html)
 		if (element.parent >= 0)
 			doc.elements[element.parent].children.push_back(index);
 		const bool holdsNothing =
-			element.name == "img" || element.name == "br" || tag.back() == '/';
+		        element.name == "img" || element.name == "br" || tag.back() == '/';
 		const std::string id = element.attribute("id");
 		if (!id.empty())
 			doc.ids.emplace(id, index);

@@ -7,8 +7,8 @@
 #include <cstring>
 
 SurveyFixture::SurveyFixture(unsigned recordCount, size_t ssidRoom)
-	: storage_(new uint32_t[(sizeof(SS_SurveyTable) + ssidRoom + 3) / 4]()),
-	  table_(reinterpret_cast<SS_SurveyTable *>(storage_.get())), ssidRoom_(ssidRoom)
+    : storage_(new uint32_t[(sizeof(SS_SurveyTable) + ssidRoom + 3) / 4]()),
+      table_(reinterpret_cast<SS_SurveyTable *>(storage_.get())), ssidRoom_(ssidRoom)
 {
 	table_->recordCount = recordCount;
 	for (SS_BssRecord &r : table_->records)
@@ -23,7 +23,7 @@ void SurveyFixture::setSsid(const char *ssid)
 }
 
 NeighborEntry &SurveyFixture::addNeighbor(unsigned i, unsigned about, uint32_t seenCount,
-					  int8_t figureA, int8_t figureB)
+                                          int8_t figureA, int8_t figureB)
 {
 	for (NeighborEntry &e : record(i).neighbors) {
 		if (e.apIndex != UNUSED_NEIGHBOR)
@@ -45,7 +45,8 @@ void nameRecord(SS_BssRecord &record, unsigned i, const char *name)
 const char SAMPLE_SSID[] = "<img src=x onerror=alert(1)>";
 const char HOSTILE_AP_NAME[] = "<img src=x>&\"<i>";
 
-namespace {
+namespace
+{
 
 uint16_t rates(std::initializer_list<unsigned> bits)
 {
@@ -56,10 +57,10 @@ uint16_t rates(std::initializer_list<unsigned> bits)
 }
 
 void setAc(AcParamRecord &ac, unsigned aci, unsigned aifsn, unsigned ecwMin, unsigned ecwMax,
-	   uint16_t txop, bool admission)
+           uint16_t txop, bool admission)
 {
 	ac.aciAifsn = static_cast<uint8_t>(aci << SS_AC_ACI_SHIFT | aifsn |
-					   (admission ? 1u << SS_AC_ACM_BIT : 0));
+	                                   (admission ? 1u << SS_AC_ACM_BIT : 0));
 	ac.ecw = static_cast<uint8_t>(ecwMax << SS_AC_ECWMAX_SHIFT | ecwMin);
 	ac.txopLimit = txop;
 }
@@ -105,7 +106,7 @@ SurveyFixture makeSampleSurvey()
 	lobby.admissionCapacity = 900;
 	lobby.powerConstraint = 3;
 	lobby.warningFlags = 1u << SS_WARN_BEACON_INTERVAL | 1u << SS_WARN_LOW_RATE |
-			     1u << SS_WARN_COUNTRY_STRING;
+	                     1u << SS_WARN_COUNTRY_STRING;
 	f.addNeighbor(AP_LOBBY, AP_LOBBY, 7, -50, -45);
 	f.addNeighbor(AP_LOBBY, AP_OFFICE, 3, -70, -65);
 	f.addNeighbor(AP_LOBBY, AP_HOSTILE, 5, -75, -72);
@@ -143,8 +144,8 @@ SurveyFixture makeSampleSurvey()
 	longName.proxyArpFlags = 'X';
 	longName.proxyArp = 'Y';
 	longName.channelPower[0] = 'E';
-	longName.warningFlags = 1u << SS_WARN_COUNTRY_STRING | 1u << SS_WARN_CFIE |
-				1u << SS_WARN_FREQUENCY_HOPPING;
+	longName.warningFlags =
+	        1u << SS_WARN_COUNTRY_STRING | 1u << SS_WARN_CFIE | 1u << SS_WARN_FREQUENCY_HOPPING;
 	f.addNeighbor(AP_LONG_NAME, AP_LONG_NAME, 4, -77, -70);
 
 	setPlain(f.record(AP_NO_OWN), AP_NO_OWN, "NoOwnEntry", 11);
@@ -157,7 +158,7 @@ SurveyFixture makeSampleSurvey()
 	SS_BssRecord &ciphers = f.record(AP_CIPHERS);
 	setPlain(ciphers, AP_CIPHERS, "Ciphers", 36);
 	ciphers.security = 9 | 1u << SS_SEC_UCAST_FIRST | 1u << SS_SEC_UCAST2_FIRST |
-			   1u << SS_SEC_AKM_FIRST | 1u << 30;
+	                   1u << SS_SEC_AKM_FIRST | 1u << 30;
 	f.addNeighbor(AP_CIPHERS, AP_CIPHERS, 9, -62, -57);
 
 	setPlain(f.record(AP_EIGHTH), AP_EIGHTH, "Eighth", 44);
@@ -181,7 +182,7 @@ SurveyFixture makeFullSurvey(unsigned n)
 		f.record(i).warningFlags = i % 4 ? 0 : 1u << SS_WARN_BEACON_INTERVAL;
 		for (unsigned k = 0; k < SS_NEIGHBOR_COUNT && k < n; k++)
 			f.addNeighbor(i, (i + k) % n, 50 - k, static_cast<int8_t>(-50 - k),
-				      static_cast<int8_t>(-40 - k));
+			              static_cast<int8_t>(-40 - k));
 	}
 	return f;
 }

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string render(const SS_SurveyTable *table)
 {
@@ -73,8 +74,8 @@ struct Report {
 		for (unsigned i = 0; i < reportRecordCount(table); i++) {
 			char id[16];
 			const uint8_t *m = table->records[i].bssid;
-			snprintf(id, sizeof(id), "M%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2], m[3],
-				 m[4], m[5]);
+			snprintf(id, sizeof(id), "M%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2],
+			         m[3], m[4], m[5]);
 			sections.push_back(doc.byId(id));
 		}
 	}
@@ -95,7 +96,7 @@ struct Report {
 	}
 	// Texts of the cells of one class within a record's detail section.
 	std::vector<std::string> sectionTexts(unsigned record, const std::string &name,
-					      const std::string &cls) const
+	                                      const std::string &cls) const
 	{
 		std::vector<std::string> texts;
 		for (int e : doc.all(name, cls))
@@ -125,30 +126,30 @@ TEST(SurveyReport, RedListNamesTheWarnedCells)
 		const char *text;
 	};
 	const Expected expected[] = {
-		{AP_LOBBY, &lobby.beaconInterval, 0, "200"},
-		{AP_LOBBY, &lobby.countryString, 0, "US"},
-		{AP_LOBBY, &lobby.basicRateMap, 0, "1"},
-		{AP_LOBBY, &lobby.basicRateMap, 1, "2"},
-		{AP_LOBBY, &lobby.basicRateMap, 2, "5"},
-		{AP_LOBBY, &lobby.optionalRateMap, 3, "6"},
-		{AP_LOBBY, &lobby.optionalRateMap, 4, "9"},
-		{AP_OFFICE, &office.dtimPeriod, 0, "3"},
-		{AP_OFFICE, &office.basicRateMap, 0, "1"},
-		{AP_OFFICE, &office.basicRateMap, 1, "2"},
-		{AP_OFFICE, &office.basicRateMap, 2, "5"},
-		{AP_OFFICE, &office.basicRateMap, 3, "6"},
-		{AP_OFFICE, &office.basicRateMap, 5, nullptr}, // only the reference has 11
-		{AP_OFFICE, &office.optionalRateMap, 3, nullptr},
-		{AP_OFFICE, &office.optionalRateMap, 4, nullptr},
-		{AP_OFFICE, &office.optionalRateMap, 8, nullptr},
-		{AP_OFFICE, &office.optionalRateMap, 9, nullptr},
-		{AP_OFFICE, &office.optionalRateMap, 10, nullptr},
-		{AP_OFFICE, &office.optionalRateMap, 11, nullptr},
-		{AP_OFFICE, &office.acParams[1].aciAifsn, 0, "7"},
-		{AP_OFFICE, &office.acParams[1].txopLimit, 0, "0"},
-		{AP_LONG_NAME, &longName.flags, 2, nullptr},
-		{AP_LONG_NAME, &longName.flags, 4, nullptr},
-		{AP_LONG_NAME, &longName.countryString, 0, "ABCD"},
+	        {AP_LOBBY, &lobby.beaconInterval, 0, "200"},
+	        {AP_LOBBY, &lobby.countryString, 0, "US"},
+	        {AP_LOBBY, &lobby.basicRateMap, 0, "1"},
+	        {AP_LOBBY, &lobby.basicRateMap, 1, "2"},
+	        {AP_LOBBY, &lobby.basicRateMap, 2, "5"},
+	        {AP_LOBBY, &lobby.optionalRateMap, 3, "6"},
+	        {AP_LOBBY, &lobby.optionalRateMap, 4, "9"},
+	        {AP_OFFICE, &office.dtimPeriod, 0, "3"},
+	        {AP_OFFICE, &office.basicRateMap, 0, "1"},
+	        {AP_OFFICE, &office.basicRateMap, 1, "2"},
+	        {AP_OFFICE, &office.basicRateMap, 2, "5"},
+	        {AP_OFFICE, &office.basicRateMap, 3, "6"},
+	        {AP_OFFICE, &office.basicRateMap, 5, nullptr}, // only the reference has 11
+	        {AP_OFFICE, &office.optionalRateMap, 3, nullptr},
+	        {AP_OFFICE, &office.optionalRateMap, 4, nullptr},
+	        {AP_OFFICE, &office.optionalRateMap, 8, nullptr},
+	        {AP_OFFICE, &office.optionalRateMap, 9, nullptr},
+	        {AP_OFFICE, &office.optionalRateMap, 10, nullptr},
+	        {AP_OFFICE, &office.optionalRateMap, 11, nullptr},
+	        {AP_OFFICE, &office.acParams[1].aciAifsn, 0, "7"},
+	        {AP_OFFICE, &office.acParams[1].txopLimit, 0, "0"},
+	        {AP_LONG_NAME, &longName.flags, 2, nullptr},
+	        {AP_LONG_NAME, &longName.flags, 4, nullptr},
+	        {AP_LONG_NAME, &longName.countryString, 0, "ABCD"},
 	};
 	Report report(f.table());
 	const std::vector<uint32_t> listed = styleList(report.doc.styleSheet, RED_RULE);
@@ -186,9 +187,9 @@ TEST(SurveyReport, YellowAndPinkListsNameNeighborCells)
 
 	// Same channel and listing each other: both cells; listing one way: one; not listing: none.
 	const std::vector<std::string> sameChannel = {
-		report.cell(AP_LOBBY, AP_OFFICE).attribute("id"),
-		report.cell(AP_OFFICE, AP_LOBBY).attribute("id"),
-		report.cell(AP_ZERO_SEEN, AP_NO_OWN).attribute("id"),
+	        report.cell(AP_LOBBY, AP_OFFICE).attribute("id"),
+	        report.cell(AP_OFFICE, AP_LOBBY).attribute("id"),
+	        report.cell(AP_ZERO_SEEN, AP_NO_OWN).attribute("id"),
 	};
 	std::vector<std::string> pink;
 	for (uint32_t cell : styleList(report.doc.styleSheet, PINK_RULE))
@@ -206,13 +207,13 @@ TEST(SurveyReport, NeighborCellFigures)
 		bool hasId;
 	};
 	const Case cases[] = {
-		{AP_LOBBY, AP_LOBBY, "70% -50/-45", true},     // own entry: 7 of 10 sweeps
-		{AP_OFFICE, AP_LOBBY, "37% -68/-66", true},    // 3 against an own count of 8
-		{AP_LOBBY, AP_OFFICE, "42% -70/-65", true},    // 3 against 7
-		{AP_LOBBY, AP_LONG_NAME, "*", false},          // not in the list
-		{AP_NO_OWN, AP_LOBBY, "?% -85/-80", true},     // no own entry to count against
-		{AP_ZERO_SEEN, AP_ZERO_SEEN, "0% -60/-58", true},
-		{AP_ZERO_SEEN, AP_NO_OWN, "?% -82/-79", true}, // own entry counts 0
+	        {AP_LOBBY, AP_LOBBY, "70% -50/-45", true},  // own entry: 7 of 10 sweeps
+	        {AP_OFFICE, AP_LOBBY, "37% -68/-66", true}, // 3 against an own count of 8
+	        {AP_LOBBY, AP_OFFICE, "42% -70/-65", true}, // 3 against 7
+	        {AP_LOBBY, AP_LONG_NAME, "*", false},       // not in the list
+	        {AP_NO_OWN, AP_LOBBY, "?% -85/-80", true},  // no own entry to count against
+	        {AP_ZERO_SEEN, AP_ZERO_SEEN, "0% -60/-58", true},
+	        {AP_ZERO_SEEN, AP_NO_OWN, "?% -82/-79", true}, // own entry counts 0
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
@@ -269,8 +270,9 @@ TEST(SurveyReport, HeaderRowsAndLabelCellsEverySeven)
 			const int target = report.doc.byId(link.attribute("href").substr(1));
 			ASSERT_GE(target, 0) << link.attribute("href");
 			EXPECT_EQ("table", report.element(target).name);
-			EXPECT_EQ(report.sectionTexts(report.sectionOf(target), "td", "rowData").at(0),
-				  link.text);
+			EXPECT_EQ(report.sectionTexts(report.sectionOf(target), "td", "rowData")
+			                  .at(0),
+			          link.text);
 		}
 	}
 }
@@ -281,22 +283,23 @@ TEST(SurveyReport, EmptyTableDocument)
 	f.setSsid("Net");
 	const std::string text = render(f.table());
 	const std::string head =
-		"\n  <!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
-		"\"http://www.w3.org/TR/html4/strict.dtd\">"
-		"\n    <html>\n      <head>\n        <title>Halyx Site Survey Report</title>"
-		"\n        <style type=\"text/css\">\n.bTable, ";
+	        "\n  <!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+	        "\"http://www.w3.org/TR/html4/strict.dtd\">"
+	        "\n    <html>\n      <head>\n        <title>Halyx Site Survey Report</title>"
+	        "\n        <style type=\"text/css\">\n.bTable, ";
 	EXPECT_EQ(head, text.substr(0, head.size()));
-	const std::string rest = "a:hover, a:active {text-decoration: none; background-color: "
-				 "transparent; color: purple}\n"
-				 "td.warning {color:red}\n"
-				 "#IdentityStyle {background-color:yellow}\n"
-				 "#ChannelOverlap {background-color:pink}\n"
-				 "</style></head>\n      <body>\n        <table>\n          <tr>"
-				 "\n            <th>"
-				 "\n              <img src=\"/Images/Logo\" alt=\"Norvane Systems\">"
-				 "</p></th>\n            <th class=\"reportHeading\">Halyx Site "
-				 "Survey Report SSID:Net </th></tr></table>"
-				 "\n        <table class=\"bTable\"></table></body></html>";
+	const std::string rest =
+	        "a:hover, a:active {text-decoration: none; background-color: "
+	        "transparent; color: purple}\n"
+	        "td.warning {color:red}\n"
+	        "#IdentityStyle {background-color:yellow}\n"
+	        "#ChannelOverlap {background-color:pink}\n"
+	        "</style></head>\n      <body>\n        <table>\n          <tr>"
+	        "\n            <th>"
+	        "\n              <img src=\"/Images/Logo\" alt=\"Norvane Systems\">"
+	        "</p></th>\n            <th class=\"reportHeading\">Halyx Site "
+	        "Survey Report SSID:Net </th></tr></table>"
+	        "\n        <table class=\"bTable\"></table></body></html>";
 	ASSERT_GE(text.size(), rest.size());
 	EXPECT_EQ(rest, text.substr(text.size() - rest.size()));
 	EXPECT_EQ(1, tag_depth) << "the declaration stays open";
@@ -312,24 +315,24 @@ TEST(SurveyReport, DetailRowsFollowFlags)
 		std::vector<std::string> rows;
 		const char *country;
 	};
-	const std::vector<std::string> common = {
-		"apName", "macAddr", "sweepCount", "channel", "country", "beaconInterval", "dtimPeriod",
-		"rssi", "bssLostCount"};
+	const std::vector<std::string> common = {"apName",     "macAddr", "sweepCount",
+	                                         "channel",    "country", "beaconInterval",
+	                                         "dtimPeriod", "rssi",    "bssLostCount"};
 	const std::vector<std::string> rateAndSecurity = {
-		"Basic Rates:", "Optional Rates:", "multicastCipher", "unicastCipher", "akm",
-		"proxyArp", "wmmSupported", "quorlVerNum"};
+	        "Basic Rates:", "Optional Rates:", "multicastCipher", "unicastCipher",
+	        "akm",          "proxyArp",        "wmmSupported",    "quorlVerNum"};
 	auto join = [](std::vector<std::string> a, const std::vector<std::string> &b,
-		       const std::vector<std::string> &c) {
+	               const std::vector<std::string> &c) {
 		a.insert(a.end(), b.begin(), b.end());
 		a.insert(a.end(), c.begin(), c.end());
 		return a;
 	};
 	const Case cases[] = {
-		{"plain", 0, 0, join(common, rateAndSecurity, {}), "Unknown"},
-		{"all", 0x7f, 1,
-		 join(join(common, {"cu", "stationCount", "aac"}, {}), rateAndSecurity,
-		      {"quorlPower", "dot11hPower", "uapsdSupported"}),
-		 "DE"},
+	        {"plain", 0, 0, join(common, rateAndSecurity, {}), "Unknown"},
+	        {"all", 0x7f, 1,
+	         join(join(common, {"cu", "stationCount", "aac"}, {}), rateAndSecurity,
+	              {"quorlPower", "dot11hPower", "uapsdSupported"}),
+	         "DE"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -359,10 +362,11 @@ TEST(SurveyReport, DetailRowsFollowFlags)
 		EXPECT_EQ("[-80 -40]", data.at(7));
 
 		const std::vector<std::string> headings =
-			report.sectionTexts(0, "th", "columnHeading");
+		        report.sectionTexts(0, "th", "columnHeading");
 		if (c.wmm) {
 			ASSERT_EQ(4u * 5u, headings.size());
-			EXPECT_EQ(" Voice AC(3)", headings.at(0)) << "named by the ACI, not the slot";
+			EXPECT_EQ(" Voice AC(3)", headings.at(0))
+			        << "named by the ACI, not the slot";
 			EXPECT_EQ(" Best Effort AC(0)", headings.at(5));
 			EXPECT_EQ("Yes", data.at(data.size() - 4));
 		} else {
@@ -378,12 +382,12 @@ TEST(SurveyReport, RatesCiphersAndChannels)
 	const SS_BssRecord &r = f.record(AP_CIPHERS);
 	EXPECT_EQ("Unknown(9)", report.sectionTexts(AP_CIPHERS, "td", "rowData").at(9));
 	EXPECT_EQ((std::vector<std::string>{"None", "WPA2_WEP40", "WPA1_1X"}),
-		  report.sectionTexts(AP_CIPHERS, "td", "security"));
+	          report.sectionTexts(AP_CIPHERS, "td", "security"));
 	EXPECT_EQ((std::vector<std::string>{"1", "2", "5", "11", "6", "9", "12", "18", "24", "36",
-					    "48", "54"}),
-		  report.sectionTexts(AP_CIPHERS, "td", "dataRates"));
+	                                    "48", "54"}),
+	          report.sectionTexts(AP_CIPHERS, "td", "dataRates"));
 	EXPECT_EQ((std::vector<std::string>{"1", "6", "11", "20", "5", "17"}),
-		  report.sectionTexts(AP_CIPHERS, "td", "ChanPow"));
+	          report.sectionTexts(AP_CIPHERS, "td", "ChanPow"));
 	const int channel = report.doc.byId(idOf(cellId(&r.channelPower[5], 0)));
 	const int power = report.doc.byId(idOf(cellId(&r.channelPower[5], 1)));
 	ASSERT_GE(channel, 0);
@@ -401,18 +405,18 @@ TEST(SurveyReport, WarningMessages)
 		std::vector<std::string> messages;
 	};
 	const Case cases[] = {
-		{AP_LOBBY,
-		 {"The beacon interval of 200 is not recommended, the recommended value is 100.",
-		  "The country code US is not supported.",
-		  "Data rates less then 11mb/s are not recommended."}},
-		{AP_OFFICE,
-		 {"The DTIM period 3 does not match the reference AP's DTIM period.",
-		  "The basic rates are different from the reference AP. "}},
-		{AP_HOSTILE, {}},
-		// Frequency hopping is warned of but not advertised: no row.
-		{AP_LONG_NAME,
-		 {"Contention Free Period is unsupported.",
-		  "The advertised country code ABCD is different from the reference AP."}},
+	        {AP_LOBBY,
+	         {"The beacon interval of 200 is not recommended, the recommended value is 100.",
+	          "The country code US is not supported.",
+	          "Data rates less then 11mb/s are not recommended."}},
+	        {AP_OFFICE,
+	         {"The DTIM period 3 does not match the reference AP's DTIM period.",
+	          "The basic rates are different from the reference AP. "}},
+	        {AP_HOSTILE, {}},
+	        // Frequency hopping is warned of but not advertised: no row.
+	        {AP_LONG_NAME,
+	         {"Contention Free Period is unsupported.",
+	          "The advertised country code ABCD is different from the reference AP."}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.record);
@@ -425,8 +429,8 @@ TEST(SurveyReport, WarningMessages)
 	f.record(AP_OFFICE).beaconInterval = 200;
 	Report other(f.table());
 	EXPECT_EQ(std::vector<std::string>{"The beacon interval 200 does not match the reference "
-					   "AP's beacon interval."},
-		  other.sectionTexts(AP_OFFICE, "td", "warning"));
+	                                   "AP's beacon interval."},
+	          other.sectionTexts(AP_OFFICE, "td", "warning"));
 }
 
 // Names from radio frames are text: they add no element and leave the layout's depth alone, and
@@ -441,13 +445,13 @@ TEST(SurveyReport, HostileNamesStayText)
 	EXPECT_TRUE(report.doc.all("i").empty());
 	EXPECT_TRUE(report.doc.all("b").empty());
 	EXPECT_EQ(std::string("Halyx Site Survey Report SSID:") + SAMPLE_SSID + " ",
-		  report.element(report.doc.all("th", "reportHeading").at(0)).text);
+	          report.element(report.doc.all("th", "reportHeading").at(0)).text);
 
 	const std::vector<std::string> hostile = report.sectionTexts(AP_HOSTILE, "td", "rowData");
 	EXPECT_EQ(HOSTILE_AP_NAME, hostile.at(0));
 	EXPECT_EQ("<b>", hostile.at(4));
 	const std::vector<std::string> longName =
-		report.sectionTexts(AP_LONG_NAME, "td", "rowData");
+	        report.sectionTexts(AP_LONG_NAME, "td", "rowData");
 	EXPECT_EQ("ABCDEFGHIJKLMNOPQR", longName.at(0));
 	EXPECT_EQ("ABCD", longName.at(4));
 	const HtmlElement &row = report.element(report.cell(AP_HOSTILE, 0).parent);

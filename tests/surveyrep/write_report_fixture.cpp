@@ -1,6 +1,6 @@
 // Writes the report of the sample survey to the file named on the command line.
-#include "surveyrep/survey_report.h"
 #include "survey_fixture.h"
+#include "surveyrep/survey_report.h"
 
 #include <cstdio>
 
