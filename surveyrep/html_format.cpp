@@ -43,12 +43,12 @@ constexpr StopTable makeStops()
 		for (int state = TEXT; state <= TAG_SLASH; state++) {
 			t.stop[format][state][0] = true;
 			if (format)
-				t.stop[format][state]['%'] = true;
+				t.stop[format][state][static_cast<unsigned char>('%')] = true;
 		}
-		t.stop[format][TEXT]['<'] = true;
-		t.stop[format][TEXT]['\n'] = true;
-		t.stop[format][IN_TAG]['>'] = true;
-		t.stop[format][IN_TAG]['/'] = true;
+		t.stop[format][TEXT][static_cast<unsigned char>('<')] = true;
+		t.stop[format][TEXT][static_cast<unsigned char>('\n')] = true;
+		t.stop[format][IN_TAG][static_cast<unsigned char>('>')] = true;
+		t.stop[format][IN_TAG][static_cast<unsigned char>('/')] = true;
 	}
 	return t;
 }

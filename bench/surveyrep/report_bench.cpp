@@ -1,8 +1,8 @@
 // The report of a full survey (256 access points, ten neighbour entries each) written through
 // the markup formatter, against the same bytes written with one fwrite; prints their ratio.
+#include "survey_fixture.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/survey_report.h"
-#include "survey_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char WRITE_REPORT[] = "WriteReport";
 const char WRITE_BYTES[] = "WriteSameBytes";
@@ -86,7 +87,8 @@ void writeSameBytes(benchmark::State &state)
 }
 
 // Keeps the time per pass of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
