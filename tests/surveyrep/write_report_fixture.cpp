@@ -1,7 +1,7 @@
 // Writes the report of the sample survey to the file named on the command line, or with "-"
 // through writeSurveyReport to the report's own path.
-#include "surveyrep/survey_report.h"
 #include "survey_fixture.h"
+#include "surveyrep/survey_report.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,7 +14,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const size_t SSID_ROOM = 256;
 const uint8_t WIDE_COUNT = 255;
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static FILE *sink = fopen("/dev/null", "w");
 	static std::unique_ptr<uint32_t[]> storage(
-		new uint32_t[(sizeof(SS_SurveyTable) + SSID_ROOM) / sizeof(uint32_t)]);
+	        new uint32_t[(sizeof(SS_SurveyTable) + SSID_ROOM) / sizeof(uint32_t)]);
 	memset(storage.get(), 0, sizeof(SS_SurveyTable) + SSID_ROOM);
 	SS_SurveyTable *table = reinterpret_cast<SS_SurveyTable *>(storage.get());
 	char *ssid = reinterpret_cast<char *>(table) + SS_SURVEY_SSID_OFFSET;
