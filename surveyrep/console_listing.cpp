@@ -103,7 +103,7 @@ void printSecurity(FILE *out, const SS_BssRecord *record)
 	if (multicast < SS_CIPHER_COUNT)
 		fprintf(out, "Multicast Cipher:%s\n", cipherNames[multicast]);
 	else
-		fprintf(out, "Multicast Cipher:unknown(%u)\n", multicast);
+		fprintf(out, "Multicast Cipher:Unknown(%u)\n", multicast);
 	for (unsigned bit = SS_SEC_UCAST_FIRST; bit <= SS_SEC_UCAST_LAST; bit++)
 		if (bitSet(s, bit))
 			fprintf(out, "Unicast Cipher:%s\n", cipherNames[bit - SS_SEC_UCAST_FIRST]);

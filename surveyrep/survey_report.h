@@ -4,10 +4,16 @@
 
 #include "surveyrep/survey_records.h"
 
+#include <cstdio>
+
 extern const char SURVEY_REPORT_PATH[];
 
 // Creates or empties the report file and writes the report of the table; writes nothing when the
 // file cannot be opened.
 void writeSurveyReport(const SS_SurveyTable *table);
+
+// The whole document on an open file. Results of the writes are not examined: a failing write
+// leaves what could be written.
+void writeReportDocument(FILE *file, const SS_SurveyTable *table);
 
 #endif

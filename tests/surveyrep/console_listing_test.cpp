@@ -351,9 +351,9 @@ TEST(ConsoleListing, Security)
 	        {"last named group cipher", [](FILE *out) { printSecurityWord(out, 7); },
 	         "Multicast Cipher:ALMER\n"},
 	        {"group cipher 8 has no name", [](FILE *out) { printSecurityWord(out, 8); },
-	         "Multicast Cipher:unknown(8)\n"},
+	         "Multicast Cipher:Unknown(8)\n"},
 	        {"group cipher 15 has no name", [](FILE *out) { printSecurityWord(out, 0xf); },
-	         "Multicast Cipher:unknown(15)\n"},
+	         "Multicast Cipher:Unknown(15)\n"},
 	};
 	expectAll(std::begin(cases), std::end(cases));
 }

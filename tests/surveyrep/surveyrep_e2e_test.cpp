@@ -480,7 +480,7 @@ const char HAND_WRITTEN_LISTING[] = "Ward \\x1b[31mRed  00:1a:2b:3c:4d:5e  chann
                                     "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
                                     "Channels and Power\n"
                                     "\t2:5\t180:0\n"
-                                    "Multicast Cipher:unknown(15)\n"
+                                    "Multicast Cipher:Unknown(15)\n"
                                     "Unicast Cipher:None\n"
                                     "Unicast Cipher:WEP40\n"
                                     "Unicast Cipher:WEP104\n"

@@ -1,0 +1,314 @@
+// The report's detail section of one access point: values, rates, ciphers, WMM parameters,
+// channels and power, and warnings.
+#include "surveyrep/html_format.h"
+#include "surveyrep/report_parts.h"
+
+#include <cstring>
+
+namespace
+{
+
+const char YES[] = "Yes";
+const char NO[] = "No";
+const char UNKNOWN_COUNTRY[] = "Unknown";
+const unsigned TABLE_WIDTH = 580;
+// Second-set unicast ciphers are named from the cipher table starting at its index 1.
+const unsigned UCAST2_NAME_BASE = SS_SEC_UCAST2_FIRST - 1;
+
+const char *yesNo(uint32_t value)
+{
+	return value ? YES : NO;
+}
+
+bool bitSet(uint32_t word, unsigned bit)
+{
+	return (word >> bit) & 1u;
+}
+
+// "<tr class=row><th class=rowHeading>heading</th><td class=rowData id=...>": the value follows.
+void openValueRow(FILE *file, ReportClass row, const char *heading, const void *field)
+{
+	html_fprintf(file, "<tr %C><th %C>%s</th><td %C %I>", cls(row), cls(CLASS_ROW_HEADING),
+	             heading, cls(CLASS_ROW_DATA), cellId(field, 0));
+}
+
+void closeValueRow(FILE *file)
+{
+	html_fprintf(file, "</td></tr>");
+}
+
+void valueRow(FILE *file, ReportClass row, const char *heading, const void *field,
+              const char *format, ...)
+{
+	openValueRow(file, row, heading, field);
+	va_list args;
+	va_start(args, format);
+	html_vfprintf(file, format, args);
+	va_end(args);
+	closeValueRow(file);
+}
+
+enum WarningArgument { NO_ARGUMENT, BEACON_INTERVAL, DTIM_PERIOD, COUNTRY_TEXT };
+
+struct WarningRow {
+	SsWarningBit bit;
+	uint32_t requiredFlags;
+	WarningArgument argument;
+	const char *other;
+	const char *reference;
+};
+
+const WarningRow WARNING_ROWS[] = {
+        {SS_WARN_BEACON_INTERVAL, 0, BEACON_INTERVAL,
+         "The beacon interval %d does not match the reference AP's beacon interval.",
+         "The beacon interval of %d is not recommended, the recommended value is 100."},
+        {SS_WARN_DTIM_PERIOD, 0, DTIM_PERIOD,
+         "The DTIM period %d does not match the reference AP's DTIM period.",
+         "The DTIM period of %d is not recommended, the recommended value is 2."},
+        {SS_WARN_BASIC_RATE_MAP, 0, NO_ARGUMENT,
+         "The basic rates are different from the reference AP. ", nullptr},
+        {SS_WARN_RATE_BIT_MAP, 0, NO_ARGUMENT,
+         "The data rates are different from the reference AP.", nullptr},
+        {SS_WARN_FREQUENCY_HOPPING, SS_FLAG_FREQ_HOPPING, NO_ARGUMENT,
+         "Frequency hopping is not supported.", nullptr},
+        {SS_WARN_CFIE, SS_FLAG_CF_PARAMS, NO_ARGUMENT, "Contention Free Period is unsupported.",
+         nullptr},
+        {SS_WARN_IBSS, SS_FLAG_IBSS, NO_ARGUMENT, "ad-hoc networks are not supported.", nullptr},
+        {SS_WARN_COUNTRY_STRING, 0, COUNTRY_TEXT,
+         "The advertised country code %s is different from the reference AP.",
+         "The country code %s is not supported."},
+        {SS_WARN_WMM, 0, NO_ARGUMENT, "WMM is inconsistent with reference AP.",
+         "WMM is not enabled or supported by AP."},
+        {SS_WARN_UAPSD, 0, NO_ARGUMENT, "U-APSD is inconsistent with reference AP.",
+         "U-APSD is not enabled or supported by AP."},
+        {SS_WARN_PROXY_ARP, 0, NO_ARGUMENT, "Proxy ARP is inconsistent with reference AP.",
+         "Proxy ARP is not enabled or supported by AP."},
+        {SS_WARN_DOT11D_DISABLED, 0, NO_ARGUMENT, "802.11d is inconsistent with the reference AP.",
+         "802.11d is not enabled."},
+        {SS_WARN_NO_SPECTRUM_MGMT, 0, NO_ARGUMENT,
+         "Spectrum management is inconsistent with reference AP.",
+         "Spectrum management is not enabled/supported by AP."},
+        {SS_WARN_CHANNEL_UNSUPPORTED, 0, NO_ARGUMENT,
+         "The advertised channels are inconsistent with the reference AP.",
+         "AP is operating in an unsupported channel for country."},
+        {SS_WARN_QBSS, 0, NO_ARGUMENT,
+         "AP advertisement of QBSS is inconsistent with reference AP.",
+         "AP does not advertise QBSS IE."},
+        {SS_WARN_PRIVACY, 0, NO_ARGUMENT,
+         "The privacy setting is inconsistent with the reference AP.",
+         "The AP is not encrypting traffic."},
+        {SS_WARN_LOW_RATE, 0, NO_ARGUMENT, "The data rates are different from the reference AP.",
+         "Data rates less then 11mb/s are not recommended."},
+};
+
+const char COUNTRY_MARK[] = "%s";
+
+void writeWarningMessage(FILE *file, const WarningRow &row, const char *message,
+                         const SS_BssRecord *record)
+{
+	switch (row.argument) {
+	case BEACON_INTERVAL:
+		html_fprintf(file, message, record->beaconInterval);
+		break;
+	case DTIM_PERIOD:
+		html_fprintf(file, message, record->dtimPeriod);
+		break;
+	case COUNTRY_TEXT: {
+		// The country text is escaped, so it goes out between the two halves of the
+		// message.
+		const char *mark = strstr(message, COUNTRY_MARK);
+		for (const char *p = message; p < mark; p++)
+			html_putc(*p, file);
+		writeCountry(file, record);
+		html_fprintf(file, mark + strlen(COUNTRY_MARK));
+		break;
+	}
+	case NO_ARGUMENT:
+		html_fprintf(file, message);
+		break;
+	}
+}
+
+} // namespace
+
+void writeRateRow(FILE *file, const uint16_t *map, const char *label)
+{
+	html_fprintf(file, "<tr><th %C>%s</th> <td %C><table %C>", cls(CLASS_ROW_HEADING), label,
+	             cls(CLASS_EMBEDDED_TABLE), cls(CLASS_DATA_RATES));
+	for (unsigned b = 0; b < SS_RATE_COUNT; b++)
+		if (bitSet(*map, b))
+			html_fprintf(file, "<td %C %I>%u</td>", cls(CLASS_DATA_RATES),
+			             cellId(map, b), rateValues[b]);
+	html_fprintf(file, "</table></td></tr>\n");
+}
+
+void writeSecurityRows(FILE *file, const SS_BssRecord *record)
+{
+	const uint32_t s = record->security;
+	const void *field = &record->security;
+	const unsigned multicast = s & SS_SEC_MCAST_MASK;
+
+	html_fprintf(file, "<tr %C><th %C>Multicast Cipher:</th>", cls(CLASS_MULTICAST_CIPHER),
+	             cls(CLASS_ROW_HEADING));
+	if (multicast < SS_CIPHER_COUNT)
+		html_fprintf(file, "<td %C %I>%s</td>", cls(CLASS_ROW_DATA), cellId(field, 0),
+		             cipherNames[multicast]);
+	else // the field has four bits but only eight ciphers have names
+		html_fprintf(file, "<td %C %I>Unknown(%u)</td>", cls(CLASS_ROW_DATA),
+		             cellId(field, 0), multicast);
+	html_fprintf(file, "</tr>");
+
+	html_fprintf(file, "<tr %C><th %C>Unicast Ciphers:</th><td %C><table %C>",
+	             cls(CLASS_UNICAST_CIPHER), cls(CLASS_ROW_HEADING), cls(CLASS_EMBEDDED_TABLE),
+	             cls(CLASS_SECURITY));
+	for (unsigned b = SS_SEC_UCAST_FIRST; b <= SS_SEC_UCAST_LAST; b++)
+		if (bitSet(s, b))
+			html_fprintf(file, "<td %C %I>%s</td>", cls(CLASS_SECURITY),
+			             cellId(field, b), cipherNames[b - SS_SEC_UCAST_FIRST]);
+	for (unsigned b = SS_SEC_UCAST2_FIRST; b <= SS_SEC_UCAST2_LAST; b++)
+		if (bitSet(s, b))
+			html_fprintf(file, "<td %C %I>WPA2_%s</td>", cls(CLASS_SECURITY),
+			             cellId(field, b), cipherNames[b - UCAST2_NAME_BASE]);
+	html_fprintf(file, "</table></td></tr>");
+
+	html_fprintf(file, "<tr %C><th %C>AKM:</th><td %C><table %C>", cls(CLASS_AKM),
+	             cls(CLASS_ROW_HEADING), cls(CLASS_EMBEDDED_TABLE), cls(CLASS_SECURITY));
+	for (unsigned b = SS_SEC_AKM_FIRST; b <= SS_SEC_AKM_LAST; b++)
+		if (bitSet(s, b))
+			html_fprintf(file, "<td %C %I>%s</td>", cls(CLASS_SECURITY),
+			             cellId(field, b), akmNames[b - SS_SEC_AKM_FIRST]);
+	html_fprintf(file, "</table></td></tr>\n");
+}
+
+void writeChannelPowerTable(FILE *file, const uint8_t *channelPower, unsigned count)
+{
+	html_fprintf(file, "<table %C width=\"%u\">", cls(CLASS_CHAN_POW), TABLE_WIDTH);
+	html_fprintf(file, "<tr %C><th %C>Channels</th>", "Channels", cls(CLASS_CHAN_POW));
+	for (unsigned k = 0; k < count; k++)
+		if (channelPower[k])
+			html_fprintf(file, "<td %C %I>%d</td>", cls(CLASS_CHAN_POW),
+			             cellId(&channelPower[k], 0), k + 1);
+	html_fprintf(file, "</tr>\n");
+	html_fprintf(file, "<tr %C><th %C>Power</th>", "Power", cls(CLASS_CHAN_POW));
+	for (unsigned k = 0; k < count; k++)
+		if (channelPower[k])
+			html_fprintf(file, "<td %C %I>%d</td>", cls(CLASS_CHAN_POW),
+			             cellId(&channelPower[k], 1),
+			             channelPower[k] & SS_CHANNEL_POWER_MASK);
+	html_fprintf(file, "</tr>\n</table>\n");
+}
+
+void writeAcBlock(FILE *file, const AcParamRecord *ac)
+{
+	const unsigned aci = accessCategory(*ac);
+	html_fprintf(file, "<tr><th %C colspan=\"4\"> %s AC(%d)</th></tr>",
+	             cls(CLASS_COLUMN_HEADING), accessCategoryNames[aci], aci);
+	html_fprintf(file,
+	             "<tr><th %C colspan=\"2\">Admission Control Required:</th>"
+	             "<td %C %I colspan=\"2\">%s</td></tr>",
+	             cls(CLASS_ROW_HEADING), cls(CLASS_ROW_DATA),
+	             cellId(&ac->aciAifsn, SS_AC_ACM_BIT),
+	             yesNo(bitSet(ac->aciAifsn, SS_AC_ACM_BIT)));
+	html_fprintf(file,
+	             "<tr><th %C>AIFSN</th><th %C>ECWMin</th><th %C>ECWMax</th>"
+	             "<th %C>TXOpLimit</th></tr>",
+	             cls(CLASS_COLUMN_HEADING), cls(CLASS_COLUMN_HEADING),
+	             cls(CLASS_COLUMN_HEADING), cls(CLASS_COLUMN_HEADING));
+	html_fprintf(
+	        file,
+	        "<tr><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td></tr>",
+	        cls(CLASS_COLUMN_DATA), cellId(&ac->aciAifsn, 0), ac->aciAifsn & SS_AC_AIFSN_MASK,
+	        cls(CLASS_COLUMN_DATA), cellId(&ac->ecw, 0), ac->ecw & SS_AC_ECWMIN_MASK,
+	        cls(CLASS_COLUMN_DATA), cellId(&ac->ecw, SS_AC_ECWMAX_SHIFT),
+	        ac->ecw >> SS_AC_ECWMAX_SHIFT, cls(CLASS_COLUMN_DATA), cellId(&ac->txopLimit, 0),
+	        ac->txopLimit);
+}
+
+void writeAcTable(FILE *file, const SS_BssRecord *record)
+{
+	html_fprintf(file, "<table %C width=\"%u\">", cls(CLASS_B_TABLE), TABLE_WIDTH);
+	for (const AcParamRecord &ac : record->acParams)
+		writeAcBlock(file, &ac);
+	html_fprintf(file, "</table>");
+}
+
+void writeWarningTable(FILE *file, const SS_BssRecord *record)
+{
+	html_fprintf(file, "<table class=\"warning\" width=\"%u\">", TABLE_WIDTH);
+	for (const WarningRow &row : WARNING_ROWS) {
+		if (!bitSet(record->warningFlags, row.bit))
+			continue;
+		if ((record->flags & row.requiredFlags) != row.requiredFlags)
+			continue;
+		const bool isReference = record->notReference == 0;
+		const char *message = isReference && row.reference ? row.reference : row.other;
+		html_fprintf(file, "<tr><td class=\"warning\">");
+		writeWarningMessage(file, row, message, record);
+		html_fprintf(file, "</td></tr>\n");
+	}
+	html_fprintf(file, "</table>\n");
+}
+
+void writeApDetails(FILE *file, const SS_BssRecord *record)
+{
+	const SS_BssRecord *r = record;
+	html_fprintf(file, "<table %C id=\"M%#m\" width=\"%u\">", cls(CLASS_B_TABLE), r->bssid,
+	             TABLE_WIDTH);
+
+	openValueRow(file, CLASS_AP_NAME, "AP:", r->apName);
+	writeApName(file, r);
+	closeValueRow(file);
+	valueRow(file, CLASS_MAC_ADDR, "MAC:", r->bssid, "%m", r->bssid);
+	valueRow(file, CLASS_SWEEP_COUNT, "Observation Count:", &r->observationCount, "%u",
+	         r->observationCount);
+	valueRow(file, CLASS_CHANNEL, "Channel - Frequency:", &r->channel, "%u - %uhz", r->channel,
+	         r->frequency);
+	openValueRow(file, CLASS_COUNTRY, "Country:", r->countryString);
+	if (r->flags & SS_FLAG_COUNTRY)
+		writeCountry(file, r);
+	else
+		html_fprintf(file, "%s", UNKNOWN_COUNTRY);
+	closeValueRow(file);
+	valueRow(file, CLASS_BEACON_INTERVAL, "Beacon Interval:", &r->beaconInterval, "%u",
+	         r->beaconInterval);
+	valueRow(file, CLASS_DTIM_PERIOD, "DTIM Period:", &r->dtimPeriod, "%u", r->dtimPeriod);
+	valueRow(file, CLASS_RSSI, "RSSI Range [Lo Hi]:", &r->rssiLowest, "[%d %d]", r->rssiLowest,
+	         r->rssiHighest);
+	valueRow(file, CLASS_BSS_LOST_COUNT, "BSS Lost Count:", &r->bssLostCount, "%u",
+	         r->bssLostCount);
+	if (r->flags & SS_FLAG_QBSS_LOAD) {
+		valueRow(file, CLASS_CU, "Channel Utilization:", &r->channelUtilization, "%u",
+		         r->channelUtilization);
+		valueRow(file, CLASS_STATION_COUNT, "Station Count:", &r->stationCount, "%u",
+		         r->stationCount);
+		valueRow(file, CLASS_AAC, "Available Admission Capacity:", &r->admissionCapacity,
+		         "%u", r->admissionCapacity);
+	}
+
+	writeRateRow(file, &r->basicRateMap, "Basic Rates:");
+	writeRateRow(file, &r->optionalRateMap, "Optional Rates:");
+	writeSecurityRows(file, r);
+
+	valueRow(file, CLASS_PROXY_ARP, "Proxy ARP supported:", &r->proxyArp, "%s",
+	         yesNo(r->proxyArp));
+	valueRow(file, CLASS_WMM_SUPPORTED, "WMM Supported:", &r->wmmSupported, "%s",
+	         yesNo(r->wmmSupported));
+	valueRow(file, CLASS_QUORL_VER_NUM, "Quorl Version Number:", &r->quorlVersion, "%u",
+	         r->quorlVersion);
+	if (r->flags & SS_FLAG_QUORL_POWER)
+		valueRow(file, CLASS_QUORL_POWER, "Quorl Power Maximum in dBm:", &r->quorlPower,
+		         "%u", r->quorlPower);
+	if (r->flags & SS_FLAG_POWER_CONSTRAINT)
+		valueRow(file, CLASS_DOT11H_POWER, "802.11 Power Constraint:", &r->powerConstraint,
+		         "%u", r->powerConstraint);
+	if (r->wmmSupported)
+		valueRow(file, CLASS_UAPSD_SUPPORTED, "U-APSD Supported:", &r->uapsdSupported, "%s",
+		         yesNo(r->uapsdSupported));
+	html_fprintf(file, "</table>\n");
+	if (r->wmmSupported)
+		writeAcTable(file, r);
+
+	writeChannelPowerTable(file, r->channelPower, SS_CHANNEL_POWER_COUNT);
+	writeWarningTable(file, r);
+	html_fprintf(file, "\n");
+}

@@ -1,0 +1,296 @@
+// The markup formatter: conversions, flags, the result count, the tag filter and failing writes.
+#include "surveyrep/html_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// The reference formats come from the case tables.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
+namespace
+{
+
+// Collects what a stream receives; once `capacity` bytes are in, every further write fails.
+class Sink
+{
+public:
+	explicit Sink(size_t capacity = SIZE_MAX) : capacity_(capacity)
+	{
+		cookie_io_functions_t io{};
+		io.write = &Sink::write;
+		stream_ = fopencookie(this, "w", io);
+		setvbuf(stream_, nullptr, _IONBF, 0);
+	}
+	~Sink() { fclose(stream_); }
+	FILE *stream() { return stream_; }
+	const std::string &text()
+	{
+		fflush(stream_);
+		return text_;
+	}
+
+private:
+	static ssize_t write(void *cookie, const char *data, size_t size)
+	{
+		// Like a file on a full disk: takes what fits, then refuses.
+		Sink *sink = static_cast<Sink *>(cookie);
+		const size_t room = sink->capacity_ - sink->text_.size();
+		if (room == 0)
+			return -1;
+		const size_t taken = size < room ? size : room;
+		sink->text_.append(data, taken);
+		return static_cast<ssize_t>(taken);
+	}
+
+	size_t capacity_;
+	std::string text_;
+	FILE *stream_;
+};
+
+// The filter's state is process-wide; each case starts outside tags at depth 0.
+class HtmlFormat : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		tag_state = TEXT;
+		tag_depth = 0;
+	}
+
+	int format(const char *fmt, ...)
+	{
+		va_list args;
+		va_start(args, fmt);
+		const int result = html_vfprintf(sink.stream(), fmt, args);
+		va_end(args);
+		return result;
+	}
+
+	Sink sink;
+};
+
+struct IntCase {
+	const char *format;
+	int value;
+};
+
+// Where the writer and the C library agree, the C library is the reference.
+TEST_F(HtmlFormat, IntegerConversionsAgreeWithSnprintf)
+{
+	const IntCase cases[] = {
+	        {"%d", 0},      {"%d", 42},     {"%d", -42},      {"%d", INT_MIN},  {"%i", INT_MAX},
+	        {"%5d", 42},    {"%-5d", 42},   {"%-5d|", -42},   {"%+d", 5},       {"%+d", -5},
+	        {"% d", 5},     {"%05d", 42},   {"%.3d", 5},      {"%8.3d", 7},     {"%u", -1},
+	        {"%u", 0},      {"%x", 255},    {"%X", 0xbeef},   {"%#x", 255},     {"%#X", 255},
+	        {"%#x", 0},     {"%o", 8},      {"%#o", 8},       {"%#o", 0},       {"%x", -1},
+	        {"%hd", 65535}, {"%hu", 65535}, {"%hx", 0x12345}, {"%hd", 32768},   {"%c", 'A'},
+	        {"a%cb", '%'},  {"%08x", 0x1f}, {"%-8x|", 0x1f},  {"[%d %d]", -80},
+	};
+	for (const IntCase &c : cases) {
+		SCOPED_TRACE(c.format);
+		SetUp();
+		Sink local;
+		char expected[64];
+		const int length = snprintf(expected, sizeof(expected), c.format, c.value, c.value);
+		EXPECT_EQ(length, html_fprintf(local.stream(), c.format, c.value, c.value));
+		EXPECT_EQ(expected, local.text());
+	}
+}
+
+// The writer's own rules: precision counts sign and prefix, zero fill goes before the sign,
+// plus and blank apply to %u, and the report's conversions.
+TEST_F(HtmlFormat, OwnRulesAndReportConversions)
+{
+	struct Case {
+		const char *format;
+		int value;
+		const char *expected;
+	};
+	const Case cases[] = {
+	        {"%05d", -42, "00-42"},
+	        {"%.3d", -5, "-05"},
+	        {"%#.5x", 255, "0x0ff"},
+	        {"%#6x", 255, "  0xff"},
+	        {"%#06x", 255, "000xff"},
+	        {"%-05d", 42, "42000"},
+	        {"%+u", 5, "+5"},
+	        {"% u", 5, " 5"},
+	        {"%+x", 5, "5"},
+	        {"%.0d", 0, "0"},
+	        {"%ld", -7, "-7"},
+	        {"%Lx", 0xabc, "abc"},
+	        {"%b", 5, "101"},
+	        {"%#b", 5, "101"},
+	        {"%b", -1, "11111111111111111111111111111111"},
+	        {"%hb", -1, "1111111111111111"},
+	        {"%5y", 0, "y"},
+	        {"%y", 0, "y"},
+	        {"%\"", 0, "\""},
+	        {"%5%", 0, "%"},
+	        {"%5c", 'x', "x"},
+	        {"%3-d", 0, "-d"},
+	        {"ab%", 0, "ab"},
+	        {"ab%-5.", 0, "ab"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format);
+		SetUp();
+		Sink local;
+		EXPECT_EQ(static_cast<int>(strlen(c.expected)),
+		          html_fprintf(local.stream(), c.format, c.value));
+		EXPECT_EQ(c.expected, local.text());
+	}
+}
+
+TEST_F(HtmlFormat, TextAndAddressConversions)
+{
+	const unsigned char mac[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
+	EXPECT_EQ(17, format("%m", mac));
+	EXPECT_EQ(13, format("|%#m", mac));
+	EXPECT_EQ(11, format("|%q", "logo.gif"));
+	EXPECT_EQ(5, format("|%5s|", "a<b"));
+	EXPECT_EQ("00:1A:2B:3C:4D:5E|001A2B3C4D5E|\"logo.gif\"|a\n  <b|", sink.text());
+	EXPECT_EQ(IN_TAG, tag_state) << "a \"<\" in an argument starts a tag";
+	EXPECT_EQ(1, tag_depth);
+}
+
+// %p takes a pointer and prints every digit of it, also above 32 bits on a 64-bit host.
+TEST_F(HtmlFormat, PointerPrintsAllItsDigits)
+{
+	char expected[64];
+	snprintf(expected, sizeof(expected), "0x%" PRIxPTR "|0|0x1234", UINTPTR_MAX);
+	EXPECT_EQ(static_cast<int>(strlen(expected)),
+	          format("%p|%p|%p", reinterpret_cast<void *>(UINTPTR_MAX), nullptr,
+	                 reinterpret_cast<void *>(0x1234)));
+	EXPECT_EQ(expected, sink.text());
+}
+
+TEST_F(HtmlFormat, StarWidthAndPrecision)
+{
+	EXPECT_EQ(16, format("%*d|%.*d|%-*u|", 6, 42, 4, 42, 3, 7));
+	EXPECT_EQ("    42|0042|7  |", sink.text());
+}
+
+// %C and %I write through a call of their own whose characters the outer call does not count.
+TEST_F(HtmlFormat, ClassAndIdAttributes)
+{
+	EXPECT_EQ(6, format("<td %C %I>", "warning", 7u));
+	EXPECT_EQ("\n  <td class=\"warning\" id=\"I7\">", sink.text());
+	EXPECT_EQ(TEXT, tag_state);
+	EXPECT_EQ(1, tag_depth);
+}
+
+TEST_F(HtmlFormat, VerticalText)
+{
+	EXPECT_EQ(3 * 26 + 1 + 6 + 1, format("%V", "a b"));
+	EXPECT_EQ("\n  <span class=\"vert\">a</span>"
+	          "\n  <span class=\"vert\">&nbsp;</span>"
+	          "\n  <span class=\"vert\">b</span>",
+	          sink.text());
+	EXPECT_EQ(0, format("%V", ""));
+	EXPECT_EQ(0, tag_depth);
+}
+
+// The count includes dropped line ends and the held "<", but not the layout that the filter adds.
+TEST_F(HtmlFormat, CountStoredByN)
+{
+	int before = -1, after = -1;
+	EXPECT_EQ(11, format("a\nb%n<p>x</p>%n", &before, &after));
+	EXPECT_EQ(3, before);
+	EXPECT_EQ(11, after);
+	EXPECT_EQ("ab\n  <p>x</p>", sink.text());
+}
+
+TEST_F(HtmlFormat, FilterLaysOutTags)
+{
+	struct Case {
+		const char *input;
+		const char *expected;
+		int depthAfter;
+		TagState stateAfter;
+	};
+	const Case cases[] = {
+	        {"<p>x</p>", "\n  <p>x</p>", 0, TEXT},
+	        {"<table><tr>x</tr></table>", "\n  <table>\n    <tr>x</tr></table>", 0, TEXT},
+	        {"<br/>", "\n  <br/>", 0, TEXT},
+	        {"<img src=a>", "\n  <img src=a>", 1, TEXT},
+	        {"<!DOCTYPE x>\n<html>", "\n  <!DOCTYPE x>\n    <html>", 2, TEXT},
+	        {"one\ntwo", "onetwo", 0, TEXT},
+	        {"<p\nclass=a>", "\n  <p\nclass=a>", 1, TEXT},
+	        {"</p><b>", "</p>\n<b>", 0, TEXT},
+	        {"</a></b><c>", "</a></b>\n<c>", -1, TEXT},
+	        {"a<", "a", 0, TAG_OPEN},
+	        {"<a/b>", "\n  <a/b>", 1, TEXT},
+	        {"<a//>", "\n  <a//>", 1, TEXT},
+	        {"<>x>", "\n  <>x>", 1, TEXT},
+	        {"<a/", "\n  <a/", 1, TAG_SLASH},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.input);
+		SetUp();
+		Sink local;
+		EXPECT_EQ(static_cast<int>(strlen(c.input)), html_fprintf(local.stream(), c.input));
+		EXPECT_EQ(c.expected, local.text());
+		EXPECT_EQ(c.depthAfter, tag_depth);
+		EXPECT_EQ(c.stateAfter, tag_state);
+	}
+}
+
+TEST_F(HtmlFormat, PutcResultsAndIndent)
+{
+	EXPECT_EQ('\n', html_putc('\n', sink.stream()));
+	EXPECT_EQ(0xe9, html_putc(static_cast<char>(0xe9), sink.stream()));
+	EXPECT_EQ('<', html_putc('<', sink.stream()));
+	EXPECT_EQ("\xe9", sink.text());
+	EXPECT_EQ('i', html_putc('i', sink.stream()));
+	html_indent(sink.stream(), 2);
+	html_indent(sink.stream(), 0);
+	html_indent(sink.stream(), -3);
+	EXPECT_EQ("\xe9\n  <i\n    \n\n", sink.text());
+}
+
+// A failed write ends the call with -1 at once; what was written stays.
+TEST_F(HtmlFormat, FailedWrites)
+{
+	Sink small(6);
+	EXPECT_EQ(-1, html_fprintf(small.stream(), "<p>%d</p>%d", 12345, 6));
+	EXPECT_EQ("\n  <p>", small.text()) << "the held \"<\" and the layout are written unwatched";
+	EXPECT_EQ(TEXT, tag_state);
+
+	Sink full(0);
+	SetUp();
+	EXPECT_EQ(-1, html_fprintf(full.stream(), "abc"));
+	EXPECT_EQ(-1, html_putc('a', full.stream()));
+	EXPECT_EQ('\n', html_putc('\n', full.stream())) << "a dropped line end writes nothing";
+	EXPECT_EQ('<', html_putc('<', full.stream())) << "a held \"<\" writes nothing yet";
+	EXPECT_EQ(-1, html_putc('p', full.stream()));
+	EXPECT_EQ(-1, html_putc('/', full.stream()));
+	EXPECT_EQ('>', html_putc('>', full.stream()))
+	        << "the end of a self-closing tag is unwatched";
+	EXPECT_EQ(0, tag_depth);
+	EXPECT_EQ(0, html_fprintf(full.stream(), "%C%I", "x", 1u)) << "nested failures stay silent";
+	EXPECT_EQ("", full.text());
+}
+
+TEST_F(HtmlFormat, PuttextEscapesMarkupWithinItsBound)
+{
+	EXPECT_EQ(34, html_puttext(sink.stream(), "<img src=\"x\">&", SIZE_MAX));
+	EXPECT_EQ(4, html_puttext(sink.stream(), "ABCDEF", 4));
+	EXPECT_EQ(1, html_puttext(sink.stream(), "Z\0Y", 3));
+	EXPECT_EQ("&lt;img src=&quot;x&quot;&gt;&amp;ABCDZ", sink.text());
+	EXPECT_EQ(TEXT, tag_state);
+	EXPECT_EQ(0, tag_depth);
+
+	Sink full(3);
+	EXPECT_EQ(-1, html_puttext(full.stream(), "a<b", SIZE_MAX));
+	EXPECT_EQ("a&l", full.text());
+}
+
+} // namespace
