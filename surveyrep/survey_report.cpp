@@ -96,9 +96,21 @@ void writeReportDocument(FILE *file, const SS_SurveyTable *table)
 	writeTail(file);
 }
 
+FILE *openReportFile(const char *path)
+{
+	// The report runs to megabytes, and the default buffer would cost a system call every
+	// 4 KiB. The buffer is given, since glibc ignores the size of one it allocates itself; a
+	// run writes one report, so one buffer serves.
+	static char buffer[REPORT_FILE_BUFFER];
+	FILE *file = fopen(path, "w+");
+	if (file)
+		setvbuf(file, buffer, _IOFBF, sizeof buffer);
+	return file;
+}
+
 void writeSurveyReport(const SS_SurveyTable *table)
 {
-	FILE *file = fopen(SURVEY_REPORT_PATH, "w+");
+	FILE *file = openReportFile(SURVEY_REPORT_PATH);
 	if (!file)
 		return;
 	writeReportDocument(file, table);

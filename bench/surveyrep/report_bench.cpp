@@ -61,7 +61,7 @@ struct Setup {
 	{
 		tag_state = TEXT;
 		tag_depth = 0;
-		FILE *file = fopen(path.c_str(), "w+");
+		FILE *file = openReportFile(path.c_str());
 		writeReportDocument(file, survey.table());
 		fclose(file);
 	}
