@@ -127,6 +127,9 @@ public:
 			}
 			length_ += k;
 			i += k;
+			// The run is the call's own before the buffer can go out with it.
+			if (k > 0)
+				ownPending_ |= nesting_ == 0;
 			if (k == room) {
 				if (!flush())
 					break;

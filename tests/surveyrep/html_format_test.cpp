@@ -277,6 +277,18 @@ TEST_F(HtmlFormat, FailedWrites)
 	EXPECT_EQ(0, tag_depth);
 	EXPECT_EQ(0, html_fprintf(full.stream(), "%C%I", "x", 1u)) << "nested failures stay silent";
 	EXPECT_EQ("", full.text());
+
+	// Texts longer than the formatter's own buffer fail as short ones do.
+	for (size_t length : {1023u, 1024u, 1025u, 2048u, 5000u}) {
+		SCOPED_TRACE(length);
+		const std::string text(length, 'a');
+		EXPECT_EQ(-1, html_fprintf(full.stream(), "%s", text.c_str()));
+		EXPECT_EQ(-1, html_fprintf(full.stream(), text.c_str()));
+		EXPECT_EQ(-1, html_puttext(full.stream(), text.c_str(), SIZE_MAX));
+		Sink partial(length / 2);
+		EXPECT_EQ(-1, html_fprintf(partial.stream(), "%s", text.c_str()));
+		EXPECT_EQ(std::string(length / 2, 'a'), partial.text());
+	}
 }
 
 TEST_F(HtmlFormat, PuttextEscapesMarkupWithinItsBound)
