@@ -4,6 +4,7 @@
 #include "DriverRequest.h"
 #include "EventChannel.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,10 +61,12 @@ void DriverChannel_Init(DriverChannel *channel)
 const char *DriverChannel_Open(DriverChannel *channel, const char *name)
 {
 	int fresh = OpenControlSocket();
+	const int socketError = errno;
 	// The socket that the fresh one replaces would otherwise stay open, unused, until exit.
 	if (holdsDescriptor(controlSocket))
 		close(controlSocket);
 	controlSocket = fresh;
+	errno = socketError;
 	if (controlSocket == -1) {
 		perror("socket");
 		channel->name = nullptr;
