@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
 
 const char OPTIONS[] = "c:";
 enum { POLL_SECONDS = 1, LISTING_PAUSE_SECONDS = 1 };
+enum : size_t { NAME_PIECE = 64 };
 
 [[noreturn]] void usage()
 {
@@ -35,12 +35,19 @@ void waitForName(const char *name)
 	while (*first == '\0');
 }
 
+// The name has no bound of its own: it is escaped a piece at a time.
 void printNetworkName(const char *name)
 {
-	const size_t len = strlen(name);
-	std::vector<char> escaped(escapedSize(len));
-	escapeText(escaped.data(), name, len);
-	printf("SSID = %s\n", escaped.data());
+	char piece[escapedSize(NAME_PIECE)];
+	printf("SSID = ");
+	for (size_t left = strlen(name); left > 0;) {
+		const size_t n = left < NAME_PIECE ? left : NAME_PIECE;
+		escapeText(piece, name, n);
+		fputs(piece, stdout);
+		name += n;
+		left -= n;
+	}
+	printf("\n");
 }
 
 } // namespace
