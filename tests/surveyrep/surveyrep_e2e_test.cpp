@@ -310,6 +310,17 @@ const Case CASES[] = {
          false,
          START + walkTrace(0) + walkTrace(0) + FINISH,
          true},
+        {"LongHostileNetworkName",
+         {Survey::FILE_TEXT,
+          R"({"ssid": "0123456789012345678901234567890123456789012345678901234567890\u001b[2J)"
+          R"(0123456789012345678901234567890123456789012345678901234567\u0007\u007f!"})"},
+         {"-c", "0"},
+         "SSID = 0123456789012345678901234567890123456789012345678901234567890\\x1b[2J"
+         "0123456789012345678901234567890123456789012345678901234567\\x07\\x7f!\n",
+         "",
+         false,
+         START + FINISH,
+         true},
         {"NoNetworkName",
          {Survey::FILE_TEXT, R"({"ssid": "S", "nullSsid": true})"},
          {},
