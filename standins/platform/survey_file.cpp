@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace
 {
@@ -364,7 +364,20 @@ uint32_t defaultFrequency(unsigned channel)
 	return 0;
 }
 
-using FieldReader = std::function<void(SS_BssRecord &, const json &, const std::string &)>;
+using FieldReader = void (*)(SS_BssRecord &, const json &, const std::string &);
+
+// A field that holds one integer of the record, checked against the member's own type.
+template <auto Member> void integerField(SS_BssRecord &r, const json &v, const std::string &w)
+{
+	r.*Member = integer<std::remove_reference_t<decltype(r.*Member)>>(v, w);
+}
+
+// A field whose value a reader of its own makes.
+template <auto Member, auto Read>
+void valueField(SS_BssRecord &r, const json &v, const std::string &w)
+{
+	r.*Member = Read(v, w);
+}
 
 struct ApField {
 	const char *name;
@@ -373,148 +386,67 @@ struct ApField {
 
 // Read in this order, so that a later field may refine an earlier one (proxyArpFlags after
 // proxyArp, frequency after channel).
-const ApField
-        AP_FIELDS
-                [] =
-                        {
-                                {"name", [](SS_BssRecord &r, const json &v,
-                                            const std::string &w) { textField(r.apName, v, w); }},
-                                {"bssid", [](SS_BssRecord &r, const json &v,
-                                             const std::string &w) { bssid(r.bssid, v, w); }},
-                                {"channel",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.channel = integer<uint8_t>(v, w);
-	                                 r.frequency = defaultFrequency(r.channel);
-                                 }},
-                                {"frequency",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.frequency = integer<uint32_t>(v, w);
-                                 }},
-                                {"flags",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT);
-                                 }},
-                                {"reference",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.notReference = !boolean(v, w);
-                                 }},
-                                {"notReference",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.notReference = integer<uint8_t>(v, w);
-                                 }},
-                                {"rssiCurrent",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.rssiCurrent = integer<int8_t>(v, w);
-                                 }},
-                                {"rssiHighest",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.rssiHighest = integer<int8_t>(v, w);
-                                 }},
-                                {"rssiLowest",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.rssiLowest = integer<int8_t>(v, w);
-                                 }},
-                                {"beaconInterval",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.beaconInterval = integer<uint16_t>(v, w);
-                                 }},
-                                {"dtimPeriod",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.dtimPeriod = integer<uint8_t>(v, w);
-                                 }},
-                                {"basicRateMap",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.basicRateMap = rateMap(v, w);
-                                 }},
-                                {"optionalRateMap",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.optionalRateMap = rateMap(v, w);
-                                 }},
-                                {"countryString",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 textField(r.countryString, v, w);
-                                 }},
-                                {"channelPower",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 channelPower(r.channelPower, v, w);
-                                 }},
-                                {"powerConstraint",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.powerConstraint = integer<uint8_t>(v, w);
-                                 }},
-                                {"quorlPower",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.quorlPower = integer<uint8_t>(v, w);
-                                 }},
-                                {"channelUtilization",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.channelUtilization = integer<uint8_t>(v, w);
-                                 }},
-                                {"stationCount",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.stationCount = integer<uint16_t>(v, w);
-                                 }},
-                                {"admissionCapacity",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.admissionCapacity = integer<uint16_t>(v, w);
-                                 }},
-                                {"wmmSupported",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.wmmSupported = booleanWord(v, w);
-                                 }},
-                                {"uapsdSupported",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.uapsdSupported = booleanWord(v, w);
-                                 }},
-                                {"acParams",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 array(v, w, SS_AC_COUNT);
-	                                 for (size_t i = 0; i < v.size(); i++)
-		                                 r.acParams[i] = acParam(v[i], item(w, i));
-                                 }},
-                                {"proxyArp",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 if (v.is_boolean()) {
-		                                 r.proxyArp = v.get<bool>();
-		                                 r.proxyArpFlags =
-		                                         v.get<bool>() ? SS_PROXY_ARP_FLAG : 0;
-	                                 } else {
-		                                 r.proxyArp = integer<uint8_t>(v, w);
-	                                 }
-                                 }},
-                                {"proxyArpFlags",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.proxyArpFlags = integer<uint8_t>(v, w);
-                                 }},
-                                {"security",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.security = security(v, w);
-                                 }},
-                                {"warningFlags",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.warningFlags =
-	                                         bitsByName(v, w, warningNames, SS_WARNING_COUNT);
-                                 }},
-                                {"acWarningFlags",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.acWarningFlags = acWarningFlags(v, w);
-                                 }},
-                                {"bssLostCount",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.bssLostCount = integer<uint32_t>(v, w);
-                                 }},
-                                {"quorlVersion",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.quorlVersion = integer<uint8_t>(v, w);
-                                 }},
-                                {"observationCount",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 r.observationCount = integer<uint32_t>(v, w);
-                                 }},
-                                {"neighbors",
-                                 [](SS_BssRecord &r, const json &v, const std::string &w) {
-	                                 neighbors(r.neighbors, v, w);
-                                 }},
+const ApField AP_FIELDS[] = {
+        {"name",
+         [](SS_BssRecord &r, const json &v, const std::string &w) { textField(r.apName, v, w); }},
+        {"bssid",
+         [](SS_BssRecord &r, const json &v, const std::string &w) { bssid(r.bssid, v, w); }},
+        {"channel",
+         [](SS_BssRecord &r, const json &v, const std::string &w) {
+	         r.channel = integer<uint8_t>(v, w);
+	         r.frequency = defaultFrequency(r.channel);
+         }},
+        {"frequency", integerField<&SS_BssRecord::frequency>},
+        {"flags", [](SS_BssRecord &r, const json &v,
+                     const std::string &w) { r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT); }},
+        {"reference", [](SS_BssRecord &r, const json &v,
+                         const std::string &w) { r.notReference = !boolean(v, w); }},
+        {"notReference", integerField<&SS_BssRecord::notReference>},
+        {"rssiCurrent", integerField<&SS_BssRecord::rssiCurrent>},
+        {"rssiHighest", integerField<&SS_BssRecord::rssiHighest>},
+        {"rssiLowest", integerField<&SS_BssRecord::rssiLowest>},
+        {"beaconInterval", integerField<&SS_BssRecord::beaconInterval>},
+        {"dtimPeriod", integerField<&SS_BssRecord::dtimPeriod>},
+        {"basicRateMap", valueField<&SS_BssRecord::basicRateMap, rateMap>},
+        {"optionalRateMap", valueField<&SS_BssRecord::optionalRateMap, rateMap>},
+        {"countryString", [](SS_BssRecord &r, const json &v,
+                             const std::string &w) { textField(r.countryString, v, w); }},
+        {"channelPower", [](SS_BssRecord &r, const json &v,
+                            const std::string &w) { channelPower(r.channelPower, v, w); }},
+        {"powerConstraint", integerField<&SS_BssRecord::powerConstraint>},
+        {"quorlPower", integerField<&SS_BssRecord::quorlPower>},
+        {"channelUtilization", integerField<&SS_BssRecord::channelUtilization>},
+        {"stationCount", integerField<&SS_BssRecord::stationCount>},
+        {"admissionCapacity", integerField<&SS_BssRecord::admissionCapacity>},
+        {"wmmSupported", valueField<&SS_BssRecord::wmmSupported, booleanWord>},
+        {"uapsdSupported", valueField<&SS_BssRecord::uapsdSupported, booleanWord>},
+        {"acParams",
+         [](SS_BssRecord &r, const json &v, const std::string &w) {
+	         array(v, w, SS_AC_COUNT);
+	         for (size_t i = 0; i < v.size(); i++)
+		         r.acParams[i] = acParam(v[i], item(w, i));
+         }},
+        {"proxyArp",
+         [](SS_BssRecord &r, const json &v, const std::string &w) {
+	         if (v.is_boolean()) {
+		         r.proxyArp = v.get<bool>();
+		         r.proxyArpFlags = v.get<bool>() ? SS_PROXY_ARP_FLAG : 0;
+	         } else {
+		         r.proxyArp = integer<uint8_t>(v, w);
+	         }
+         }},
+        {"proxyArpFlags", integerField<&SS_BssRecord::proxyArpFlags>},
+        {"security", valueField<&SS_BssRecord::security, security>},
+        {"warningFlags",
+         [](SS_BssRecord &r, const json &v, const std::string &w) {
+	         r.warningFlags = bitsByName(v, w, warningNames, SS_WARNING_COUNT);
+         }},
+        {"acWarningFlags", valueField<&SS_BssRecord::acWarningFlags, acWarningFlags>},
+        {"bssLostCount", integerField<&SS_BssRecord::bssLostCount>},
+        {"quorlVersion", integerField<&SS_BssRecord::quorlVersion>},
+        {"observationCount", integerField<&SS_BssRecord::observationCount>},
+        {"neighbors", [](SS_BssRecord &r, const json &v,
+                         const std::string &w) { neighbors(r.neighbors, v, w); }},
 };
 
 template <typename Table>
