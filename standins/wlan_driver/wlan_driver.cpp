@@ -18,6 +18,8 @@
 namespace
 {
 
+// The driver's side of the protocol, read here on its own rather than from the adapter layer's
+// headers: a packing fault there then shows in the end-to-end runs instead of being shared.
 constexpr unsigned long kRequestSet = 0x89F0; // SIOCDEVPRIVATE
 constexpr unsigned long kRequestGet = 0x89F1; // SIOCDEVPRIVATE + 1
 constexpr uint32_t kCommandAssociationState = 0x223864;
