@@ -11,11 +11,6 @@ const char *yesNo(bool value)
 	return value ? "TRUE" : "FALSE";
 }
 
-bool bitSet(uint32_t word, unsigned bit)
-{
-	return (word >> bit) & 1u;
-}
-
 // The order in which the warnings are listed: the rate map warning before the basic rate one.
 const unsigned WARNING_ORDER[SS_WARNING_COUNT] = {
         SS_WARN_BEACON_INTERVAL,

@@ -20,11 +20,6 @@ const char *yesNo(uint32_t value)
 	return value ? YES : NO;
 }
 
-bool bitSet(uint32_t word, unsigned bit)
-{
-	return (word >> bit) & 1u;
-}
-
 // "<tr class=row><th class=rowHeading>heading</th><td class=rowData id=...>": the value follows.
 void openValueRow(FILE *file, ReportClass row, const char *heading, const void *field)
 {

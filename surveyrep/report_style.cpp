@@ -41,7 +41,7 @@ void listCell(FILE *file, const void *location, unsigned bit)
 
 bool warned(const SS_BssRecord &record, SsWarningBit bit)
 {
-	return (record.warningFlags >> bit) & 1u;
+	return bitSet(record.warningFlags, bit);
 }
 
 } // namespace

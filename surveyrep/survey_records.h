@@ -208,6 +208,12 @@ extern const char *const accessCategoryNames[SS_AC_COUNT];
 extern const uint8_t rateValues[SS_RATE_COUNT];
 extern const char *const warningNames[SS_WARNING_COUNT];
 
+// Bit bit (0 to 31) of one of the records' bit words: flags, rate maps, security, warnings.
+inline bool bitSet(uint32_t word, unsigned bit)
+{
+	return (word >> bit) & 1u;
+}
+
 // Rates below 11 Mb/s.
 inline bool isLowRate(unsigned bit)
 {
