@@ -1,9 +1,8 @@
 // Tests of the adapter registry and the handle entries.
-#include "AdapterHandles.h"
-#include "AdapterRegistry.h"
+#include "wlan_adapter/adapter_registry.h"
 
-#include "FakeDriver.h"
-#include "TI_OAL.h"
+#include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/os_abstraction.h"
 
 #include <gtest/gtest.h>
 
