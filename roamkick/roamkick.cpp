@@ -3,9 +3,10 @@
 #include "roamkick/roam_trigger_record.h"
 #include "wlan_adapter/adapter_registry.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {

@@ -1,7 +1,6 @@
 // Tests of the adapter object: the state mapping, its two commands and the supplicant route.
-#include "wlan_adapter/adapter.h"
-
 #include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/adapter.h"
 
 #include <gtest/gtest.h>
 

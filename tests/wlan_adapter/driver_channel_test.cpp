@@ -1,12 +1,11 @@
 // Tests of the driver command channel: request packing, the copy back and the shared socket.
+#include "tests/wlan_adapter/fake_driver.h"
 #include "wlan_adapter/driver_channel.h"
 
-#include "tests/wlan_adapter/fake_driver.h"
-
-#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -1,11 +1,8 @@
 // Tests of the event channel over a real netlink socket: one socket and one thread per process,
 // and datagrams from user space dropped.
+#include "wlan_adapter/adapter_registry.h"
 #include "wlan_adapter/event_channel.h"
 
-#include "wlan_adapter/adapter_registry.h"
-
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>

@@ -1,9 +1,9 @@
 // Tests of the event handler's dispatch rule and of the sender check, fed records directly.
 #include "wlan_adapter/event_channel.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 // Tests of the adapter registry and the handle entries.
-#include "wlan_adapter/adapter_registry.h"
-
 #include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/adapter_registry.h"
 #include "wlan_adapter/os_abstraction.h"
 
 #include <gtest/gtest.h>
