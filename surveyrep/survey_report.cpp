@@ -123,12 +123,13 @@ void writeReportDocument(FILE *file, const SS_SurveyTable *table)
 FILE *openReportFile(const char *path)
 {
 	// Anyone who can write /var/log could put a link there to a file of root's, or a FIFO that
-	// blocks the run before the survey is stopped: the last component is never followed, opening
-	// never waits, and only a regular file is written. Opening in place, rather than renaming a
-	// new file over the old, keeps an existing report's owner and permissions as "w+" did.
-	const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-	                                  O_CLOEXEC,
-	                    REPORT_FILE_MODE);
+	// blocks the run before the survey is stopped: the last component is never followed,
+	// opening never waits, and only a regular file is written. Opening in place, rather than
+	// renaming a new file over the old, keeps an existing report's owner and permissions as
+	// "w+" did.
+	const int fd = open(
+	        path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+	        REPORT_FILE_MODE);
 	if (fd < 0)
 		return nullptr;
 	struct stat st;

@@ -7,8 +7,8 @@
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 

@@ -65,7 +65,8 @@ bool shownCodePoint(uint32_t cp)
 size_t standingLength(const unsigned char *s, size_t len)
 {
 	if (s[0] < 0x80)
-		return s[0] >= FIRST_PRINTABLE && s[0] <= LAST_PRINTABLE && s[0] != BACKSLASH ? 1 : 0;
+		return s[0] >= FIRST_PRINTABLE && s[0] <= LAST_PRINTABLE && s[0] != BACKSLASH ? 1
+		                                                                              : 0;
 	uint32_t cp = 0;
 	const size_t n = sequenceLength(s[0], &cp);
 	if (n == 0 || n > len)
