@@ -28,14 +28,24 @@ const EscapeCase CASES[] = {
         {"plain ASCII", "Lobby 2F ~!", "Lobby 2F ~!"},
         {"markup stands (the report escapes it for HTML)", "<b>&\"x\"", "<b>&\"x\""},
         {"UTF-8 name", "Caf\xc3\xa9", "Caf\xc3\xa9"},
-        {"no-break space, first shown code point", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
-        {"three- and four-byte sequences", "\xe2\x82\xac\xf0\x9f\x93\xb6", "\xe2\x82\xac\xf0\x9f\x93\xb6"},
+        {"no-break space, first shown code point",
+         "a\xc2\xa0"
+         "b",
+         "a\xc2\xa0"
+         "b"},
+        {"three- and four-byte sequences", "\xe2\x82\xac\xf0\x9f\x93\xb6",
+         "\xe2\x82\xac\xf0\x9f\x93\xb6"},
         {"highest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
         {"C0 controls, tab and ESC", "\x01\t\x1b[2J", "\\x01\\x09\\x1b[2J"},
         {"DEL", "a\x7f", "a\\x7f"},
         {"backslash, so a written escape cannot pass for one", "\\x1b", "\\x5cx1b"},
-        {"raw C1 control", "\x9b" "2J", "\\x9b2J"},
-        {"encoded C1 controls, first and last", "\xc2\x80\xc2\x9b" "2J\xc2\x9f",
+        {"raw C1 control",
+         "\x9b"
+         "2J",
+         "\\x9b2J"},
+        {"encoded C1 controls, first and last",
+         "\xc2\x80\xc2\x9b"
+         "2J\xc2\x9f",
          "\\xc2\\x80\\xc2\\x9b2J\\xc2\\x9f"},
         {"zero-width space and right-to-left mark", "\xe2\x80\x8b\xe2\x80\x8f",
          "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
@@ -45,13 +55,19 @@ const EscapeCase CASES[] = {
          "\\xe2\\x80\\xaa\\xe2\\x80\\xae"},
         {"word joiner and last isolate; U+206A stands", "\xe2\x81\xa0\xe2\x81\xa9\xe2\x81\xaa",
          "\\xe2\\x81\\xa0\\xe2\\x81\\xa9\xe2\x81\xaa"},
-        {"byte order mark", "\xef\xbb\xbf" "A", "\\xef\\xbb\\xbfA"},
+        {"byte order mark",
+         "\xef\xbb\xbf"
+         "A",
+         "\\xef\\xbb\\xbfA"},
         {"overlong slash in two and three bytes", "\xc0\xaf\xe0\x80\xaf",
          "\\xc0\\xaf\\xe0\\x80\\xaf"},
         {"overlong four bytes", "\xf0\x82\x82\xac", "\\xf0\\x82\\x82\\xac"},
         {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-        {"lead byte before ASCII", "\xc3" "A", "\\xc3A"},
+        {"lead byte before ASCII",
+         "\xc3"
+         "A",
+         "\\xc3A"},
         {"lone continuation and invalid bytes", "\x80\xfe\xff", "\\x80\\xfe\\xff"},
         {"five-byte form", "\xf8\x88\x80\x80\x80", "\\xf8\\x88\\x80\\x80\\x80"},
         {"sequence truncated at the end", "ab\xe2\x82", "ab\\xe2\\x82"},
@@ -123,8 +139,10 @@ TEST(TextEscape, SequencesCutByTheFieldsEnd)
 		SS_BssRecord &r = f.record(0);
 		memcpy(r.apName, "ABCDEFGHIJKLMNOP\xe2\x82", sizeof(r.apName));
 		r.proxyArpFlags = 0xac;
-		EXPECT_EQ("ABCDEFGHIJKLMNOP\\xe2\\x82  00:00:00:00:00:00  channel:0", consoleLine(r));
-		EXPECT_EQ("ABCDEFGHIJKLMNOP\\xe2\\x82", cellText(renderReport(f.table()), "apName"));
+		EXPECT_EQ("ABCDEFGHIJKLMNOP\\xe2\\x82  00:00:00:00:00:00  channel:0",
+		          consoleLine(r));
+		EXPECT_EQ("ABCDEFGHIJKLMNOP\\xe2\\x82",
+		          cellText(renderReport(f.table()), "apName"));
 	}
 
 	const EscapeCase cases[] = {
@@ -147,7 +165,8 @@ TEST(TextEscape, SequencesCutByTheFieldsEnd)
 		fclose(out);
 		const std::string listing(data, size);
 		free(data);
-		EXPECT_NE(std::string::npos, listing.find("\nCountry " + std::string(c.expected) + "\n"))
+		EXPECT_NE(std::string::npos,
+		          listing.find("\nCountry " + std::string(c.expected) + "\n"))
 		        << listing;
 		EXPECT_EQ(c.expected, cellText(renderReport(f.table()), "country"));
 	}
@@ -160,7 +179,8 @@ TEST(TextEscape, BufferFormStaysWithinItsRoom)
 	        {"empty", std::string(1, '\0'), ""},
 	        {"stops at the field end", "ABCDEFGH", "ABCD"},
 	        {"four escapes fill the room exactly", "\x1b\x9b\\\xff", "\\x1b\\x9b\\x5c\\xff"},
-	        {"a sequence that the field cuts is truncated", "A\xf0\x9f\x93\xb6", "A\\xf0\\x9f\\x93"},
+	        {"a sequence that the field cuts is truncated", "A\xf0\x9f\x93\xb6",
+	         "A\\xf0\\x9f\\x93"},
 	};
 	const size_t maxLen = 4;
 	for (const EscapeCase &c : cases) {
