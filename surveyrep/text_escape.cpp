@@ -11,8 +11,9 @@ const char HEX_DIGITS[] = "0123456789abcdef";
 enum : unsigned char { FIRST_PRINTABLE = 0x20, LAST_PRINTABLE = 0x7e, BACKSLASH = '\\' };
 enum : size_t { ESCAPE_LEN = 4 };
 
-// Code points that a well-formed sequence may not stand for. The first one past the C1 controls
-// and every range of invisible format characters, as [first, last].
+// The code points that a well-formed sequence may stand for: from the first past the C1 controls
+// up to the last of Unicode, but the surrogates and the invisible format characters that
+// reorder or hide text (ranges as [first, last]).
 constexpr uint32_t FIRST_SHOWN = 0xa0;
 constexpr uint32_t MAX_CODE_POINT = 0x10ffff;
 constexpr uint32_t FIRST_SURROGATE = 0xd800;
@@ -24,8 +25,9 @@ const uint32_t HIDDEN_RANGES[][2] = {
         {0xfeff, 0xfeff}, // zero-width no-break space
 };
 
-// The code point that a lead byte starts, its payload bits and the sequence's length; 0 for a byte
-// that starts no sequence of two to four bytes (continuation bytes, 0xf8 up).
+// The length of the sequence that a lead byte starts, with the lead's own bits of the code point
+// in *bits; 0 for a byte that starts no sequence of two to four bytes (continuation bytes, 0xf8
+// up).
 size_t sequenceLength(unsigned char lead, uint32_t *bits)
 {
 	if ((lead & 0xe0) == 0xc0) {
