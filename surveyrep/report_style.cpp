@@ -44,8 +44,6 @@ bool warned(const SS_BssRecord &record, SsWarningBit bit)
 	return bitSet(record.warningFlags, bit);
 }
 
-} // namespace
-
 void listRateCells(FILE *file, const uint16_t *map, uint16_t differences)
 {
 	for (unsigned b = 0; b < SS_RATE_COUNT; b++) {
@@ -141,6 +139,8 @@ void listOverlapCells(FILE *file, const SS_SurveyTable *table)
 		}
 	}
 }
+
+} // namespace
 
 void writeStyleSheet(FILE *file, const SS_SurveyTable *table)
 {

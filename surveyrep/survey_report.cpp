@@ -83,6 +83,9 @@ void writeCountry(FILE *file, const SS_BssRecord *record)
 	writeOutsideText(file, record->countryString, sizeof(record->countryString));
 }
 
+namespace
+{
+
 void writeHead(FILE *file, const SS_SurveyTable *table)
 {
 	html_fprintf(file, "<!DOCTYPE HTML PUBLIC \"%s\" \"%s\">\n", DOCTYPE_PUBLIC,
@@ -97,7 +100,7 @@ void writeHead(FILE *file, const SS_SurveyTable *table)
 void writeHeading(FILE *file, const SS_SurveyTable *table)
 {
 	html_fprintf(file, "<table><tr><th><img src=%q alt=%q></p></th>", LOGO_PATH, LOGO_ALT);
-	html_fprintf(file, "<th %C>%s SSID:", cls(CLASS_REPORT_HEADING), REPORT_TITLE);
+	html_fprintf(file, "<th %C>%s SSID:", className(CLASS_REPORT_HEADING), REPORT_TITLE);
 	writeOutsideText(file, surveySsid(table), SIZE_MAX);
 	html_fprintf(file, " </th></tr></table>");
 }
@@ -106,6 +109,8 @@ void writeTail(FILE *file)
 {
 	html_fprintf(file, "</body>\n</html>\n");
 }
+
+} // namespace
 
 void writeReportDocument(FILE *file, const SS_SurveyTable *table)
 {
