@@ -5,11 +5,12 @@
 #include "surveyrep/report_parts.h"
 #include "surveyrep/text_escape.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 const char SURVEY_REPORT_PATH[] = "/var/log/sitesurvey.html";
 

@@ -1,5 +1,6 @@
 // Console listing of crafted access point records, compared exactly.
 #include "surveyrep/console_listing.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,6 @@
 
 namespace
 {
-
-std::string capture(const std::function<void(FILE *)> &print)
-{
-	char *data = nullptr;
-	size_t size = 0;
-	FILE *out = open_memstream(&data, &size);
-	print(out);
-	fclose(out);
-	std::string text(data, size);
-	free(data);
-	return text;
-}
 
 SS_BssRecord zeroRecord()
 {

@@ -1,5 +1,5 @@
 // Survey tables built in memory for the report's tests, benchmark and fuzz target.
-#include "survey_fixture.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Texts from the air under the one escaping rule: the same expected text on the console and,
 // decoded, in the report, for access point names, the network name and country texts.
-#include "html_walker.h"
-#include "survey_fixture.h"
 #include "surveyrep/console_listing.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
+#include "tests/surveyrep/html_walker.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <gtest/gtest.h>
 

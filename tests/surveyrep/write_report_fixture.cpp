@@ -1,7 +1,7 @@
 // Writes the report of the sample survey to the file named on the command line, or with "-"
 // through writeSurveyReport to the report's own path.
-#include "survey_fixture.h"
 #include "surveyrep/survey_report.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <cstdio>
 #include <cstring>
