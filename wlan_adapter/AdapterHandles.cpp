@@ -35,6 +35,8 @@ int Adapter_Close(void *handle)
 int Adapter_CheckHandle(void *handle)
 {
 	TI_OAL *oal = TI_OAL::GetInstance();
+	if (oal == nullptr)
+		return 0;
 	bool valid = oal->CheckMemoryRange(handle, sizeof(CTI_WLAN_AdapterAPI)) == 0;
 	TI_OAL::ReleaseInstance();
 	return valid;

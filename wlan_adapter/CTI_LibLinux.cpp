@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include <new>
+
 namespace
 {
 TI_OAL *instance = nullptr;
@@ -11,9 +13,11 @@ int userCount = 0;
 
 TI_OAL *TI_OAL::GetInstance()
 {
-	// A failed allocation propagates before anything is counted or stored.
+	// Without memory for the object nothing is counted or stored, and the caller gets null.
 	if (instance == nullptr)
-		instance = new CTI_LibLinux;
+		instance = new (std::nothrow) CTI_LibLinux;
+	if (instance == nullptr)
+		return nullptr;
 	userCount++;
 	return instance;
 }

@@ -27,6 +27,9 @@ CTI_WLAN_AdapterAPI::CTI_WLAN_AdapterAPI(const char *name)
     : interfaceName(nullptr), driverChannel(nullptr), supplicant(nullptr), auxObject(nullptr),
       oal(TI_OAL::GetInstance()), supplicantMode(0)
 {
+	// Without the OAL object the adapter is not whole, and its creator discards it (HoldsOal).
+	if (oal == nullptr)
+		return;
 	// Members that cannot be had stay null: the adapter then answers every command with -2.
 	auxObject = new (std::nothrow) uintptr_t(0);
 	driverChannel = new (std::nothrow) DriverChannel;

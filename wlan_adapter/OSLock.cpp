@@ -3,9 +3,11 @@
 
 #include "CTI_OSCriticalSectionLinux.h"
 
+#include <new>
+
 TI_OSWrapCriticalSection *NewCriticalSection()
 {
-	return new CTI_OSCriticalSectionLinux;
+	return new (std::nothrow) CTI_OSCriticalSectionLinux;
 }
 
 OSLock::OSLock() : criticalSection(NewCriticalSection())
@@ -18,7 +20,8 @@ OSLock::~OSLock()
 	criticalSection = nullptr;
 }
 
-// Both stay harmless after destruction at exit, when the member is null.
+// Both stay harmless without a critical section: after destruction at exit, or when there was no
+// memory for one (on Linux it excludes nothing anyway).
 void OSLock::Enter()
 {
 	if (criticalSection != nullptr)
