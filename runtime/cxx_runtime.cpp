@@ -1,7 +1,7 @@
 // The little of the C++ runtime that the programs use, over the C library: they ship without
-// libstdc++. Built without exceptions, the programs allocate only through the nothrow forms and test
-// for null; the plain forms end the process rather than hand back null, which their callers never
-// expect.
+// libstdc++. Built without exceptions, the programs allocate only through the nothrow forms and
+// test for null; the plain forms end the process rather than hand back null, which their callers
+// never expect.
 #include <cstdlib>
 #include <new>
 

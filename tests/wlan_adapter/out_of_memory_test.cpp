@@ -1,5 +1,5 @@
-// Allocation failure on the adapter road: every allocation there takes the nothrow forms, which this
-// test binary replaces so that one chosen allocation fails.
+// Allocation failure on the adapter road: every allocation there takes the nothrow forms, which
+// this test binary replaces so that one chosen allocation fails.
 #include "AdapterHandles.h"
 #include "FakeDriver.h"
 #include "OSLock.h"
@@ -145,12 +145,14 @@ TEST(OutOfMemory, OpenGivesNullOrAnAdapterThatAnswers)
 			EXPECT_EQ(TI_OAL::UserCount(), 0) << "nothing left in the registry";
 			handle = Adapter_Open("tiwlan0");
 			ASSERT_NE(handle, nullptr);
-			EXPECT_EQ(TI_OAL::UserCount(), 1) << "a new adapter, not one left from the failure";
+			EXPECT_EQ(TI_OAL::UserCount(), 1)
+			        << "a new adapter, not one left from the failure";
 		} else {
 			ASSERT_NE(handle, nullptr);
 		}
 		uint32_t state = 0;
-		EXPECT_EQ(Adapter_GetAssociationState(handle, &state), c.opened ? c.stateResult : 0);
+		EXPECT_EQ(Adapter_GetAssociationState(handle, &state),
+		          c.opened ? c.stateResult : 0);
 		EXPECT_EQ(Adapter_Close(handle), 0);
 		EXPECT_EQ(TI_OAL::UserCount(), 0) << "the close destroyed the adapter";
 	}
