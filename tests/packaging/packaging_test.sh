@@ -49,6 +49,11 @@ ${archive[0]%.tar.gz}/share/man/man5/survey-file.5
 ${archive[0]%.tar.gz}/share/man/man7/platform-standins.7
 ${archive[0]%.tar.gz}/share/man/man7/wlan-driver-sim.7" \
 		"$(tar tzf "${archive[0]}" | grep -v '/$' | LC_ALL=C sort)"
+	# Unpacked elsewhere, the tools find the stand-ins beside them.
+	tar xzf "${archive[0]}"
+	compare "an unpacked tool runs against the packed stand-ins" \
+		" Please use use format streamcheck [-s or -r] [mc IP] [port #]" \
+		"$("${archive[0]%.tar.gz}/bin/streamcheck" 2>&1)"
 	exit $failed
 fi
 
