@@ -285,7 +285,9 @@ TEST(SurveyReport, EmptyTableDocument)
 	const std::string head =
 	        "\n  <!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
 	        "\"http://www.w3.org/TR/html4/strict.dtd\">"
-	        "\n    <html>\n      <head>\n        <title>Halyx Site Survey Report</title>"
+	        "\n    <html>\n      <head>"
+	        "\n        <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>"
+	        "\n        <title>Halyx Site Survey Report</title>"
 	        "\n        <style type=\"text/css\">\n.bTable, ";
 	EXPECT_EQ(head, text.substr(0, head.size()));
 	const std::string rest =

@@ -1,9 +1,9 @@
 // Allocation failure on the adapter road: every allocation there takes the nothrow forms, which
 // this test binary replaces so that one chosen allocation fails.
-#include "AdapterHandles.h"
-#include "FakeDriver.h"
-#include "OSLock.h"
-#include "TI_OAL.h"
+#include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/adapter_registry.h"
+#include "wlan_adapter/os_abstraction.h"
+#include "wlan_adapter/results.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST(OutOfMemory, HandleCheckWithoutTheOalObjectRefuses)
 	EXPECT_EQ(Adapter_CheckHandle(&byte), 0);
 	allowedAllocations = 0;
 	uint32_t state = 7;
-	EXPECT_EQ(Adapter_GetAssociationState(&byte, &state), -1);
+	EXPECT_EQ(Adapter_GetAssociationState(&byte, &state), RESULT_FAILED);
 	EXPECT_EQ(state, 7u) << "nothing called";
 	EXPECT_EQ(TI_OAL::UserCount(), 0);
 }
@@ -116,13 +116,13 @@ const struct {
 	bool opened;
 	int stateResult; // of the association state query on the opened adapter
 } openCases[] = {
-        {"registry node", false, 0},
-        {"name copy", false, 0},
-        {"adapter object", false, 0},
-        {"OAL object", false, 0},
-        {"auxiliary word", true, 0},
-        {"driver channel", true, -2},
-        {"adapter's interface name", true, -2},
+        {"registry node", false, RESULT_OK},
+        {"name copy", false, RESULT_OK},
+        {"adapter object", false, RESULT_OK},
+        {"OAL object", false, RESULT_OK},
+        {"auxiliary word", true, RESULT_OK},
+        {"driver channel", true, RESULT_CHANNEL_CLOSED},
+        {"adapter's interface name", true, RESULT_CHANNEL_CLOSED},
 };
 
 TEST(OutOfMemory, OpenGivesNullOrAnAdapterThatAnswers)
@@ -152,7 +152,7 @@ TEST(OutOfMemory, OpenGivesNullOrAnAdapterThatAnswers)
 		}
 		uint32_t state = 0;
 		EXPECT_EQ(Adapter_GetAssociationState(handle, &state),
-		          c.opened ? c.stateResult : 0);
+		          c.opened ? c.stateResult : RESULT_OK);
 		EXPECT_EQ(Adapter_Close(handle), 0);
 		EXPECT_EQ(TI_OAL::UserCount(), 0) << "the close destroyed the adapter";
 	}

@@ -1,7 +1,7 @@
-// The Linux OS abstraction and its counted singleton.
-#include "CTI_LibLinux.h"
+// The Linux OS abstraction, its counted singleton, and the registry lock.
+#include "wlan_adapter/os_abstraction.h"
 
-#include <stdio.h>
+#include <cstdio>
 
 #include <new>
 
@@ -90,3 +90,32 @@ int CTI_LibLinux::StartThread(void *(*start)(void *), void *argument)
 	pthread_attr_destroy(&attributes);
 	return error == 0 ? 0 : -1;
 }
+
+TI_OSWrapCriticalSection *NewCriticalSection()
+{
+	return new (std::nothrow) CTI_OSCriticalSectionLinux;
+}
+
+OSLock::OSLock() : criticalSection(NewCriticalSection())
+{
+}
+
+OSLock::~OSLock()
+{
+	delete criticalSection;
+	criticalSection = nullptr;
+}
+
+void OSLock::Enter()
+{
+	if (criticalSection != nullptr)
+		criticalSection->Enter();
+}
+
+void OSLock::Leave()
+{
+	if (criticalSection != nullptr)
+		criticalSection->Leave();
+}
+
+OSLock adapterRegistryLock;

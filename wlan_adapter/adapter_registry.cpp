@@ -1,11 +1,8 @@
-// The adapter registry: a doubly linked list of named adapters, newest first, under the registry
-// lock.
-#include "AdapterRegistry.h"
+// The adapter registry, a doubly linked list of named adapters, newest first, under the registry
+// lock; and the handle entries in front of it.
+#include "wlan_adapter/adapter_registry.h"
 
-#include "OSLock.h"
-
-#include <string.h>
-
+#include <cstring>
 #include <new>
 
 namespace
@@ -84,11 +81,18 @@ int releaseRegistered(CTI_WLAN_AdapterAPI *adapter)
 			delete node->adapter;
 			delete node;
 		}
-		return 0;
+		return RESULT_OK;
 	}
 	// Taken for a standalone adapter that was handed to the wrong release.
 	delete adapter;
-	return -1;
+	return RESULT_FAILED;
+}
+
+CTI_WLAN_AdapterAPI *checkedAdapter(void *handle)
+{
+	if (handle == nullptr || !Adapter_CheckHandle(handle))
+		return nullptr;
+	return static_cast<CTI_WLAN_AdapterAPI *>(handle);
 }
 
 } // namespace
@@ -111,12 +115,51 @@ int ReleaseAdapter(CTI_WLAN_AdapterAPI *adapter, bool standalone)
 	int result;
 	if (standalone && adapter != nullptr) {
 		delete adapter;
-		result = 0;
+		result = RESULT_OK;
 	} else if (adapter == nullptr || registryHead == nullptr) {
-		result = -1;
+		result = RESULT_FAILED;
 	} else {
 		result = releaseRegistered(adapter);
 	}
 	adapterRegistryLock.Leave();
 	return result;
+}
+
+void *Adapter_Open(const char *name)
+{
+	return AcquireAdapter(name, false);
+}
+
+int Adapter_Close(void *handle)
+{
+	if (!Adapter_CheckHandle(handle))
+		return RESULT_FAILED;
+	ReleaseAdapter(static_cast<CTI_WLAN_AdapterAPI *>(handle), false);
+	return RESULT_OK;
+}
+
+int Adapter_CheckHandle(void *handle)
+{
+	TI_OAL *oal = TI_OAL::GetInstance();
+	if (oal == nullptr)
+		return 0;
+	bool valid = oal->CheckMemoryRange(handle, sizeof(CTI_WLAN_AdapterAPI)) == 0;
+	TI_OAL::ReleaseInstance();
+	return valid;
+}
+
+int Adapter_GetAssociationState(void *handle, uint32_t *state)
+{
+	CTI_WLAN_AdapterAPI *adapter = checkedAdapter(handle);
+	if (adapter == nullptr)
+		return RESULT_FAILED;
+	return adapter->GetAssociationState(state);
+}
+
+int Adapter_SetRoamingTrigger(void *handle, const uint8_t *buffer, uint16_t length)
+{
+	CTI_WLAN_AdapterAPI *adapter = checkedAdapter(handle);
+	if (adapter == nullptr)
+		return RESULT_FAILED;
+	return adapter->SetRoamingTrigger(buffer, length);
 }

@@ -1,18 +1,17 @@
 // The driver command channel over a datagram socket's device-private ioctl.
-#include "DriverChannel.h"
+#include "wlan_adapter/driver_channel.h"
 
-#include "DriverRequest.h"
-#include "EventChannel.h"
+#include "wlan_adapter/event_channel.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int controlSocket = 0;
 
@@ -30,7 +29,7 @@ bool holdsDescriptor(int socket)
 }
 
 // As strncpy over the field: zero-padded when shorter, without a terminating zero when it fills it.
-void copyInterfaceName(char (&field)[kInterfaceNameSize], const char *name)
+void copyInterfaceName(char (&field)[INTERFACE_NAME_SIZE], const char *name)
 {
 	size_t length = strnlen(name, sizeof field);
 	memcpy(field, name, length);
@@ -94,7 +93,7 @@ int DriverChannel_Send(DriverChannel *channel, uint32_t command, const void *in,
                        void *out, uint32_t sizeOut, uint32_t *bytesReturned)
 {
 	if (channel == nullptr || channel->name == nullptr)
-		return kResultChannelClosed;
+		return RESULT_CHANNEL_CLOSED;
 	return IPC_DeviceIoControl(channel->name, command, in, sizeIn, out, sizeOut, bytesReturned);
 }
 
@@ -103,55 +102,55 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 {
 	uint32_t direction = 0;
 	if (in != nullptr)
-		direction |= kDirectionSet;
+		direction |= DIRECTION_SET;
 	if (out != nullptr)
-		direction |= kDirectionGet;
+		direction |= DIRECTION_GET;
 
 	if (controlSocket == 0) {
 		fprintf(stderr, "**Socket error**\n");
-		return kResultNoSocket;
+		return RESULT_NO_SOCKET;
 	}
 
 	unsigned char *setget_buf = nullptr;
 	const void *data;
 	uint32_t length;
 	unsigned long request;
-	if (direction == kDirectionSetGet) {
-		length = std::max({sizeIn, sizeOut, kSetGetMinimum});
-		if (length >= kSetGetLimit) {
+	if (direction == DIRECTION_SET_GET) {
+		length = std::max({sizeIn, sizeOut, SET_GET_MINIMUM});
+		if (length >= SET_GET_LIMIT) {
 			fprintf(stderr,
 			        "Max. size for SET_GET ioctl - %u bytes (sizeIn=%u, sizeOut=%u)\n",
-			        kSetGetLimit, sizeIn, sizeOut);
-			return kResultNoMemory;
+			        SET_GET_LIMIT, sizeIn, sizeOut);
+			return RESULT_NO_MEMORY;
 		}
 		setget_buf = static_cast<unsigned char *>(malloc(length));
 		if (setget_buf == nullptr) {
 			fprintf(stderr, "IPC_DeviceIoControl: setget_buf is NULL\n");
-			return kResultNoMemory;
+			return RESULT_NO_MEMORY;
 		}
 		memcpy(setget_buf, in, sizeIn);
 		data = setget_buf;
-		request = kDriverRequestSet;
-	} else if (direction == kDirectionGet) {
+		request = DRIVER_REQUEST_SET;
+	} else if (direction == DIRECTION_GET) {
 		data = out;
 		length = sizeOut;
-		request = kDriverRequestGet;
+		request = DRIVER_REQUEST_GET;
 	} else {
 		data = in;
 		length = sizeIn;
-		request = kDriverRequestSet;
+		request = DRIVER_REQUEST_SET;
 	}
 
 	DriverRequest req;
-	memset(&req, kRequestFill, sizeof req);
+	memset(&req, REQUEST_FILL, sizeof req);
 	req.command = command;
 	req.direction = direction;
 	req.length = length;
-	const bool inPlace = length <= kInPlaceDataSize;
+	const bool inPlace = length <= IN_PLACE_DATA_SIZE;
 	if (!inPlace) {
 		uintptr_t address = reinterpret_cast<uintptr_t>(data);
 		memcpy(req.data, &address, sizeof address);
-	} else if (direction == kDirectionSet) {
+	} else if (direction == DIRECTION_SET) {
 		memcpy(req.data, in, length);
 	} else {
 		memset(req.data, 0, sizeof req.data);
@@ -170,7 +169,7 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 		if (setget_buf != nullptr) {
 			memcpy(out, setget_buf, std::min(count, sizeOut));
 			free(setget_buf);
-		} else if (inPlace && count <= kInPlaceDataSize) {
+		} else if (inPlace && count <= IN_PLACE_DATA_SIZE) {
 			// When the request carried an address, the driver answered through it: the
 			// data word holds that address, not an answer.
 			memcpy(out, req.data, std::min(count, sizeOut));
@@ -178,5 +177,5 @@ int IPC_DeviceIoControl(const char *name, uint32_t command, const void *in, uint
 	}
 	if (bytesReturned != nullptr)
 		*bytesReturned = count;
-	return kResultOk;
+	return RESULT_OK;
 }

@@ -1,14 +1,14 @@
 // The driver event channel over a NETLINK_USERSOCK datagram socket.
-#include "EventChannel.h"
+#include "wlan_adapter/event_channel.h"
 
 #include <pthread.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int eventSocket = -1;
 int interfaceInitCount = 0;
@@ -25,8 +25,8 @@ struct EventRegistration {
 	std::atomic<void *> context{nullptr};
 };
 
-constexpr size_t kMaxRegistrations = 16;
-EventRegistration registrations[kMaxRegistrations];
+constexpr size_t MAX_REGISTRATIONS = 16;
+EventRegistration registrations[MAX_REGISTRATIONS];
 
 EventRegistration *findRegistration(uint32_t word)
 {
@@ -41,14 +41,14 @@ EventRegistration *findRegistration(uint32_t word)
 int ipc_RegisterEventCallback(uint32_t word, IpcEventCallback callback, void *context)
 {
 	if (word == 0 || callback == nullptr || findRegistration(word) != nullptr)
-		return -1;
+		return RESULT_FAILED;
 	EventRegistration *slot = findRegistration(0);
 	if (slot == nullptr)
-		return -1;
+		return RESULT_FAILED;
 	slot->callback.store(callback, std::memory_order_relaxed);
 	slot->context.store(context, std::memory_order_relaxed);
 	slot->word.store(word, std::memory_order_release);
-	return 0;
+	return RESULT_OK;
 }
 
 void ipc_UnregisterEventCallback(uint32_t word)
@@ -62,14 +62,14 @@ int ipc_InitInterface()
 {
 	// The first attempt counts even when it failed: a failed creation is never retried.
 	if (interfaceInitCount != 0)
-		return 0;
+		return RESULT_OK;
 	interfaceInitCount++;
 	return ipc_CreateInterface();
 }
 
 int ipc_DeinitInterface()
 {
-	return 0;
+	return RESULT_OK;
 }
 
 int rtnl_open()
@@ -95,14 +95,14 @@ int ipc_CreateInterface()
 	eventSocket = rtnl_open();
 	if (eventSocket < 0) {
 		printf("\nCan't initialize rtnetlink socket\n");
-		return -1;
+		return RESULT_FAILED;
 	}
 	pthread_t thread;
 	int error = pthread_create(&thread, nullptr, _ipc_EventThread, nullptr);
 	if (error != 0)
 		printf("---ipc_CreateInterface() - ERROR code from pthread_create() is %d\n",
 		       error);
-	return 0;
+	return RESULT_OK;
 }
 
 bool ipc_FromKernel(const struct sockaddr_nl &sender, socklen_t senderLength)
@@ -113,7 +113,7 @@ bool ipc_FromKernel(const struct sockaddr_nl &sender, socklen_t senderLength)
 
 void *_ipc_EventThread(void *)
 {
-	unsigned char *buffer = static_cast<unsigned char *>(malloc(kEventBufferSize));
+	unsigned char *buffer = static_cast<unsigned char *>(malloc(EVENT_BUFFER_SIZE));
 	if (buffer == nullptr)
 		return nullptr;
 	const int width = eventSocket + 1;
@@ -127,7 +127,7 @@ void *_ipc_EventThread(void *)
 		socklen_t senderLength = sizeof sender;
 		memset(&sender, 0, sizeof sender);
 		ssize_t received =
-		        recvfrom(eventSocket, buffer, kEventBufferSize, MSG_DONTWAIT,
+		        recvfrom(eventSocket, buffer, EVENT_BUFFER_SIZE, MSG_DONTWAIT,
 		                 reinterpret_cast<struct sockaddr *>(&sender), &senderLength);
 		if (received <= 0) {
 			perror("_ipc_EventThread");
@@ -141,15 +141,14 @@ void *_ipc_EventThread(void *)
 
 void _ipc_EventHandler(const unsigned char *record, size_t length)
 {
-	if (length < kEventMinimumSize) {
+	if (length < sizeof(EventRecordHead)) {
 		fprintf(stderr, "\n---_ipc_EventHandler: ERROR event size - %x\n ",
 		        static_cast<unsigned>(length));
 		return;
 	}
-	if (length > kEventBufferSize)
-		length = kEventBufferSize;
-	uint32_t word;
-	memcpy(&word, record + kEventWordOffset, sizeof word);
+	if (length > EVENT_BUFFER_SIZE)
+		length = EVENT_BUFFER_SIZE;
+	const uint32_t word = reinterpret_cast<const EventRecordHead *>(record)->callbackWord;
 	EventRegistration *r = word != 0 ? findRegistration(word) : nullptr;
 	if (r == nullptr)
 		return;

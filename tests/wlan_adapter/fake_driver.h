@@ -1,20 +1,18 @@
 // A driver played in-process behind the command channel's ioctl hook.
-#ifndef TESTS_WLAN_ADAPTER_FAKEDRIVER_H
-#define TESTS_WLAN_ADAPTER_FAKEDRIVER_H
+#ifndef TESTS_WLAN_ADAPTER_FAKE_DRIVER_H
+#define TESTS_WLAN_ADAPTER_FAKE_DRIVER_H
 
-#include "DriverChannel.h"
-#include "DriverRequest.h"
+#include "wlan_adapter/driver_channel.h"
 
-#include <errno.h>
-#include <stdint.h>
-#include <string.h>
-
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 // Where the handset's driver and the 64-bit host's driver find the data field.
-constexpr size_t kDataOffset = sizeof(void *) == 4 ? 28 : 32;
-constexpr size_t kRequestSize = sizeof(void *) == 4 ? 32 : 40;
+constexpr size_t DATA_OFFSET = sizeof(void *) == 4 ? 28 : 32;
+constexpr size_t REQUEST_SIZE = sizeof(void *) == 4 ? 32 : 40;
 
 struct SeenRequest {
 	unsigned long number;
@@ -29,7 +27,7 @@ struct SeenRequest {
 	uintptr_t address() const
 	{
 		uintptr_t a;
-		memcpy(&a, bytes.data() + kDataOffset, sizeof a);
+		memcpy(&a, bytes.data() + DATA_OFFSET, sizeof a);
 		return a;
 	}
 };
@@ -58,7 +56,7 @@ private:
 	{
 		const unsigned char *raw = static_cast<const unsigned char *>(argument);
 		current->seen.push_back(
-		        {number, std::vector<unsigned char>(raw, raw + kRequestSize)});
+		        {number, std::vector<unsigned char>(raw, raw + REQUEST_SIZE)});
 		if (!current->answer)
 			return 0;
 		int error = current->answer(number, *static_cast<DriverRequest *>(argument));

@@ -1,36 +1,32 @@
-// The adapter object and its command router.
-#include "CTI_WLAN_AdapterAPI.h"
+// The adapter object: construction, destruction and the command router.
+#include "wlan_adapter/adapter.h"
 
-#include "AssociationState.h"
-
-#include <string.h>
-
+#include <cstring>
 #include <new>
 
 namespace
 {
-constexpr uint32_t supplicantCommands[] = {
-        0x222014, 0x222034, 0x222040, 0x223404, 0x223410, 0x223460, 0x223464, 0x223468,
-        0x22346C, 0x223470, 0x223488, 0x22348C, 0x223494, 0x22349C, 0x2234AC,
-};
+// Indexed by the low byte of the driver's word.
+constexpr uint32_t REPORTED_STATES[] = {0, 1, 2, 3, 4, 4, 5, 4, 0, 4, 4};
+constexpr uint32_t LOW_BYTE = 0xFF;
 } // namespace
 
-bool IsSupplicantCommand(uint32_t code)
+uint32_t MapAssociationState(uint32_t driverWord)
 {
-	for (uint32_t c : supplicantCommands)
-		if (c == code)
-			return true;
-	return false;
+	uint32_t low = driverWord & LOW_BYTE;
+	if (low < sizeof REPORTED_STATES / sizeof REPORTED_STATES[0])
+		return REPORTED_STATES[low];
+	return driverWord;
 }
 
 CTI_WLAN_AdapterAPI::CTI_WLAN_AdapterAPI(const char *name)
-    : interfaceName(nullptr), driverChannel(nullptr), supplicant(nullptr), auxObject(nullptr),
-      oal(TI_OAL::GetInstance()), supplicantMode(0)
+    : interfaceName(nullptr), driverChannel(nullptr), auxObject(nullptr), oal(TI_OAL::GetInstance())
 {
 	// Without the OAL object the adapter is not whole, and its creator discards it (HoldsOal).
 	if (oal == nullptr)
 		return;
-	// Members that cannot be had stay null: the adapter then answers every command with -2.
+	// Members that cannot be had stay null: the adapter then answers every command with
+	// RESULT_CHANNEL_CLOSED.
 	auxObject = new (std::nothrow) uintptr_t(0);
 	driverChannel = new (std::nothrow) DriverChannel;
 	if (driverChannel != nullptr)
@@ -62,15 +58,11 @@ CTI_WLAN_AdapterAPI::~CTI_WLAN_AdapterAPI()
 	}
 	delete[] interfaceName;
 	interfaceName = nullptr;
-	delete supplicant;
-	supplicant = nullptr;
 }
 
 int CTI_WLAN_AdapterAPI::SendCommand(uint32_t code, const void *in, uint32_t sizeIn, void *out,
                                      uint32_t sizeOut, uint32_t *bytesReturned)
 {
-	if (supplicantMode != 0 && supplicant != nullptr && IsSupplicantCommand(code))
-		return supplicant->SendDataProxy(code, in, sizeIn);
 	return DriverChannel_Send(driverChannel, code, in, sizeIn, out, sizeOut, bytesReturned);
 }
 
@@ -83,8 +75,8 @@ int CTI_WLAN_AdapterAPI::GetAssociationState(uint32_t *state)
 {
 	*state = 0;
 	uint32_t count;
-	int result = SendCommand(kCommandGetAssociationState, nullptr, 0, state,
-	                         kAssociationStateSize, &count);
+	int result = SendCommand(COMMAND_GET_ASSOCIATION_STATE, nullptr, 0, state,
+	                         ASSOCIATION_STATE_SIZE, &count);
 	*state = MapAssociationState(*state);
 	return result;
 }
@@ -92,5 +84,5 @@ int CTI_WLAN_AdapterAPI::GetAssociationState(uint32_t *state)
 int CTI_WLAN_AdapterAPI::SetRoamingTrigger(const uint8_t *buffer, uint16_t length)
 {
 	uint32_t count;
-	return SendCommand(kCommandSetRoamingTrigger, buffer, length, nullptr, 0, &count);
+	return SendCommand(COMMAND_SET_ROAMING_TRIGGER, buffer, length, nullptr, 0, &count);
 }
