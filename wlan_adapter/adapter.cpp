@@ -22,6 +22,9 @@ uint32_t MapAssociationState(uint32_t driverWord)
 CTI_WLAN_AdapterAPI::CTI_WLAN_AdapterAPI(const char *name)
     : interfaceName(nullptr), driverChannel(nullptr), auxObject(nullptr), oal(TI_OAL::GetInstance())
 {
+	// Without the OAL object the adapter is not whole, and its creator discards it (HoldsOal).
+	if (oal == nullptr)
+		return;
 	// Members that cannot be had stay null: the adapter then answers every command with
 	// RESULT_CHANNEL_CLOSED.
 	auxObject = new (std::nothrow) uintptr_t(0);

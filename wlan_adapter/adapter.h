@@ -51,6 +51,9 @@ public:
 	bool CheckBuffer(const void *address, uint32_t size);
 
 	const char *InterfaceName() const { return interfaceName; }
+	// False when there was no memory for the OAL object: such an adapter is destroyed, not
+	// used.
+	bool HoldsOal() const { return oal != nullptr; }
 
 private:
 	char *interfaceName;

@@ -20,14 +20,15 @@ char *copyName(const char *name)
 	return copy;
 }
 
-// Constructing an adapter takes the OAL object, which reports a lack of memory by throwing.
+// Null when memory for the adapter, or for the OAL object it takes, cannot be had.
 CTI_WLAN_AdapterAPI *newAdapter(const char *name)
 {
-	try {
-		return new (std::nothrow) CTI_WLAN_AdapterAPI(name);
-	} catch (const std::bad_alloc &) {
+	CTI_WLAN_AdapterAPI *adapter = new (std::nothrow) CTI_WLAN_AdapterAPI(name);
+	if (adapter != nullptr && !adapter->HoldsOal()) {
+		delete adapter;
 		return nullptr;
 	}
+	return adapter;
 }
 
 void unlink(AdapterRegistryNode *node)
@@ -140,6 +141,8 @@ int Adapter_Close(void *handle)
 int Adapter_CheckHandle(void *handle)
 {
 	TI_OAL *oal = TI_OAL::GetInstance();
+	if (oal == nullptr)
+		return 0;
 	bool valid = oal->CheckMemoryRange(handle, sizeof(CTI_WLAN_AdapterAPI)) == 0;
 	TI_OAL::ReleaseInstance();
 	return valid;

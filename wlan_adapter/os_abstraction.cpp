@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <new>
+
 namespace
 {
 TI_OAL *instance = nullptr;
@@ -11,9 +13,11 @@ int userCount = 0;
 
 TI_OAL *TI_OAL::GetInstance()
 {
-	// A failed allocation propagates before anything is counted or stored.
+	// Without memory for the object nothing is counted or stored, and the caller gets null.
 	if (instance == nullptr)
-		instance = new CTI_LibLinux;
+		instance = new (std::nothrow) CTI_LibLinux;
+	if (instance == nullptr)
+		return nullptr;
 	userCount++;
 	return instance;
 }
@@ -89,7 +93,7 @@ int CTI_LibLinux::StartThread(void *(*start)(void *), void *argument)
 
 TI_OSWrapCriticalSection *NewCriticalSection()
 {
-	return new CTI_OSCriticalSectionLinux;
+	return new (std::nothrow) CTI_OSCriticalSectionLinux;
 }
 
 OSLock::OSLock() : criticalSection(NewCriticalSection())

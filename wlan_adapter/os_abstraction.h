@@ -25,7 +25,8 @@ public:
 	// 0 when the thread started, -1 when not.
 	virtual int StartThread(void *(*start)(void *), void *argument) = 0;
 
-	// The process-wide object, made on first use; every call counts one more user.
+	// The process-wide object, made on first use; every call counts one more user. Null, and
+	// nothing counted, when there is no memory for the object.
 	static TI_OAL *GetInstance();
 	// Counts one user less; the last one deletes the object.
 	static void ReleaseInstance();

@@ -8,8 +8,8 @@
 namespace
 {
 
-// The static_asserts hold at compile time; this proves the layout on the running ABI (qemu for
-// armhf).
+// The static_asserts hold at compile time; this proves the layout on the running ABI (qemu for the
+// ARM builds).
 TEST(SurveyRecords, LayoutOnThisAbi)
 {
 	EXPECT_EQ(436u, sizeof(SS_BssRecord));
