@@ -61,7 +61,8 @@ inline uint8_t decode(Input &in, SS_SurveyTable *table)
 
 inline void takeRecords(Input &in, SS_SurveyTable *table, unsigned count)
 {
-	const size_t room = sizeof(SS_BssRecord) * (count < SS_MAX_RECORDS ? count : SS_MAX_RECORDS);
+	const size_t room =
+	        sizeof(SS_BssRecord) * (count < SS_MAX_RECORDS ? count : SS_MAX_RECORDS);
 	in.take(table->records, room);
 }
 
