@@ -161,8 +161,8 @@ unsigned nameOrIndex(const json &value, const Where &where, const char *const *n
 
 // A word of bits: a raw number, or an array of names of the table (or their indices), each
 // setting the bit firstBit + index.
-uint32_t bitsByName(const json &value, const Where &where, const char *const *names,
-                    unsigned count, unsigned firstBit = 0)
+uint32_t bitsByName(const json &value, const Where &where, const char *const *names, unsigned count,
+                    unsigned firstBit = 0)
 {
 	if (!value.is_array())
 		return integer<uint32_t>(value, where);
@@ -245,8 +245,7 @@ uint16_t rateMap(const json &value, const Where &where)
 	return map;
 }
 
-void channelPower(uint8_t (&bytes)[SS_CHANNEL_POWER_COUNT], const json &value,
-                  const Where &where)
+void channelPower(uint8_t (&bytes)[SS_CHANNEL_POWER_COUNT], const json &value, const Where &where)
 {
 	array(value, where, SS_CHANNEL_POWER_COUNT);
 	for (size_t i = 0; i < value.size(); i++) {
@@ -354,8 +353,7 @@ uint32_t acWarningFlags(const json &value, const Where &where)
 	return word;
 }
 
-void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value,
-               const Where &where)
+void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value, const Where &where)
 {
 	array(value, where, SS_NEIGHBOR_COUNT);
 	for (size_t i = 0; i < value.size(); i++) {
@@ -399,8 +397,7 @@ template <auto Member> void integerField(SS_BssRecord &r, const json &v, const W
 }
 
 // A field whose value a reader of its own makes.
-template <auto Member, auto Read>
-void valueField(SS_BssRecord &r, const json &v, const Where &w)
+template <auto Member, auto Read> void valueField(SS_BssRecord &r, const json &v, const Where &w)
 {
 	r.*Member = Read(v, w);
 }
@@ -413,10 +410,8 @@ struct ApField {
 // Read in this order, so that a later field may refine an earlier one (proxyArpFlags after
 // proxyArp, frequency after channel).
 const ApField AP_FIELDS[] = {
-        {"name",
-         [](SS_BssRecord &r, const json &v, const Where &w) { textField(r.apName, v, w); }},
-        {"bssid",
-         [](SS_BssRecord &r, const json &v, const Where &w) { bssid(r.bssid, v, w); }},
+        {"name", [](SS_BssRecord &r, const json &v, const Where &w) { textField(r.apName, v, w); }},
+        {"bssid", [](SS_BssRecord &r, const json &v, const Where &w) { bssid(r.bssid, v, w); }},
         {"channel",
          [](SS_BssRecord &r, const json &v, const Where &w) {
 	         r.channel = integer<uint8_t>(v, w);
@@ -425,8 +420,8 @@ const ApField AP_FIELDS[] = {
         {"frequency", integerField<&SS_BssRecord::frequency>},
         {"flags", [](SS_BssRecord &r, const json &v,
                      const Where &w) { r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT); }},
-        {"reference", [](SS_BssRecord &r, const json &v,
-                         const Where &w) { r.notReference = !boolean(v, w); }},
+        {"reference",
+         [](SS_BssRecord &r, const json &v, const Where &w) { r.notReference = !boolean(v, w); }},
         {"notReference", integerField<&SS_BssRecord::notReference>},
         {"rssiCurrent", integerField<&SS_BssRecord::rssiCurrent>},
         {"rssiHighest", integerField<&SS_BssRecord::rssiHighest>},
@@ -435,8 +430,8 @@ const ApField AP_FIELDS[] = {
         {"dtimPeriod", integerField<&SS_BssRecord::dtimPeriod>},
         {"basicRateMap", valueField<&SS_BssRecord::basicRateMap, rateMap>},
         {"optionalRateMap", valueField<&SS_BssRecord::optionalRateMap, rateMap>},
-        {"countryString", [](SS_BssRecord &r, const json &v,
-                             const Where &w) { textField(r.countryString, v, w); }},
+        {"countryString",
+         [](SS_BssRecord &r, const json &v, const Where &w) { textField(r.countryString, v, w); }},
         {"channelPower", [](SS_BssRecord &r, const json &v,
                             const Where &w) { channelPower(r.channelPower, v, w); }},
         {"powerConstraint", integerField<&SS_BssRecord::powerConstraint>},
@@ -471,8 +466,8 @@ const ApField AP_FIELDS[] = {
         {"bssLostCount", integerField<&SS_BssRecord::bssLostCount>},
         {"quorlVersion", integerField<&SS_BssRecord::quorlVersion>},
         {"observationCount", integerField<&SS_BssRecord::observationCount>},
-        {"neighbors", [](SS_BssRecord &r, const json &v,
-                         const Where &w) { neighbors(r.neighbors, v, w); }},
+        {"neighbors",
+         [](SS_BssRecord &r, const json &v, const Where &w) { neighbors(r.neighbors, v, w); }},
 };
 
 template <typename Table>
