@@ -26,6 +26,7 @@ const int MAC_LEN = 6;
 const int DIGIT_BUFFER = 40;
 
 const size_t CALL_BUFFER = 4096;
+const int REPEAT_CHUNK = 64;
 const char BLANKS[] = "                                                                ";
 
 struct Filter {
@@ -304,11 +305,17 @@ template <class Sink> struct Output {
 
 	bool puts(const char *text) { return run(text, false) != nullptr; }
 
-	bool repeat(int c, int times)
+	// Runs of the same character go as texts, like numbers and addresses: the filter takes
+	// a text's plain characters at once.
+	bool repeat(char c, int times)
 	{
-		for (int i = 0; i < times; i++)
-			if (!put(c))
+		char chunk[REPEAT_CHUNK + 1];
+		memset(chunk, c, REPEAT_CHUNK);
+		for (; times > 0; times -= REPEAT_CHUNK) {
+			chunk[times < REPEAT_CHUNK ? times : REPEAT_CHUNK] = 0;
+			if (!puts(chunk))
 				return false;
+		}
 		return true;
 	}
 };
@@ -437,27 +444,32 @@ bool putNumber(Output<Sink> &out, const Directive &d, char conversion, va_list &
 	}
 	const int fill = d.width > length ? d.width - length : 0;
 
+	char number[DIGIT_BUFFER + 1];
+	int n = 0;
+	while (ndigits > 0)
+		number[n++] = digits[--ndigits];
+	number[n] = 0;
+	char head[4] = {sign, 0};
+	strcat(head, prefix);
 	if (!d.leftAlign && !out.repeat(d.fill, fill))
 		return false;
-	if (sign && !out.put(sign))
+	if (!out.puts(sign ? head : prefix) || !out.repeat('0', zeros) || !out.puts(number))
 		return false;
-	if (!out.puts(prefix) || !out.repeat('0', zeros))
-		return false;
-	while (ndigits > 0)
-		if (!out.put(digits[--ndigits]))
-			return false;
 	return !d.leftAlign || out.repeat(d.fill, fill);
 }
 
 template <class Sink> bool putMac(Output<Sink> &out, const unsigned char *mac, bool separators)
 {
+	char text[3 * MAC_LEN];
+	char *p = text;
 	for (int i = 0; i < MAC_LEN; i++) {
-		if (i > 0 && separators && !out.put(':'))
-			return false;
-		if (!out.put(UPPER_DIGITS[mac[i] >> 4]) || !out.put(UPPER_DIGITS[mac[i] & 0xf]))
-			return false;
+		if (i > 0 && separators)
+			*p++ = ':';
+		*p++ = UPPER_DIGITS[mac[i] >> 4];
+		*p++ = UPPER_DIGITS[mac[i] & 0xf];
 	}
-	return true;
+	*p = 0;
+	return out.puts(text);
 }
 
 template <class Sink> bool putVertical(Output<Sink> &out, const char *text)
