@@ -27,6 +27,8 @@ const int DIGIT_BUFFER = 40;
 
 const size_t CALL_BUFFER = 4096;
 const int REPEAT_CHUNK = 64;
+// Numbers whose fill and digits fit this go to the filter as one text.
+const int SHORT_NUMBER = 64;
 const char BLANKS[] = "                                                                ";
 
 struct Filter {
@@ -134,17 +136,27 @@ public:
 	{
 		for (;;) {
 			const bool *pass = PASS_TABLE.pass[format][filter.state];
-			const char *start = text;
-			while (pass[static_cast<unsigned char>(*text)])
-				text++;
-			append(start, static_cast<size_t>(text - start));
-			count += static_cast<int>(text - start);
-			if (broken_)
-				return nullptr;
-			if (*text == 0 || (format && *text == '%'))
+			char *out = buffer_ + length_;
+			const size_t room = CALL_BUFFER - length_;
+			size_t k = 0;
+			unsigned char ch = 0;
+			while (k < room && pass[ch = static_cast<unsigned char>(text[k])]) {
+				out[k] = static_cast<char>(ch);
+				k++;
+			}
+			length_ += k;
+			text += k;
+			count += static_cast<int>(k);
+			if (k == room) {
+				if (!flush())
+					return nullptr;
+				continue;
+			}
+			if (ch == 0 || (format && ch == '%'))
 				return text;
-			if (!put(static_cast<unsigned char>(*text++)))
+			if (!put(ch))
 				return nullptr;
+			text++;
 			count++;
 		}
 	}
@@ -309,6 +321,8 @@ template <class Sink> struct Output {
 	// a text's plain characters at once.
 	bool repeat(char c, int times)
 	{
+		if (times <= 0)
+			return true;
 		char chunk[REPEAT_CHUNK + 1];
 		memset(chunk, c, REPEAT_CHUNK);
 		for (; times > 0; times -= REPEAT_CHUNK) {
@@ -444,18 +458,36 @@ bool putNumber(Output<Sink> &out, const Directive &d, char conversion, va_list &
 	}
 	const int fill = d.width > length ? d.width - length : 0;
 
-	char number[DIGIT_BUFFER + 1];
-	int n = 0;
+	// Fill, sign, prefix, zeros and digits, as one text where they are short.
+	char text[SHORT_NUMBER + 1];
+	if (fill + length > SHORT_NUMBER) {
+		char number[DIGIT_BUFFER + 1];
+		int n = 0;
+		while (ndigits > 0)
+			number[n++] = digits[--ndigits];
+		number[n] = 0;
+		char head[4] = {sign, 0};
+		strcat(head, prefix);
+		if (!d.leftAlign && !out.repeat(d.fill, fill))
+			return false;
+		if (!out.puts(head) || !out.repeat('0', zeros) || !out.puts(number))
+			return false;
+		return !d.leftAlign || out.repeat(d.fill, fill);
+	}
+	char *p = text;
+	if (!d.leftAlign)
+		p = static_cast<char *>(memset(p, d.fill, fill)) + fill;
+	if (sign)
+		*p++ = sign;
+	while (*prefix)
+		*p++ = *prefix++;
+	p = static_cast<char *>(memset(p, '0', zeros)) + zeros;
 	while (ndigits > 0)
-		number[n++] = digits[--ndigits];
-	number[n] = 0;
-	char head[4] = {sign, 0};
-	strcat(head, prefix);
-	if (!d.leftAlign && !out.repeat(d.fill, fill))
-		return false;
-	if (!out.puts(sign ? head : prefix) || !out.repeat('0', zeros) || !out.puts(number))
-		return false;
-	return !d.leftAlign || out.repeat(d.fill, fill);
+		*p++ = digits[--ndigits];
+	if (d.leftAlign)
+		p = static_cast<char *>(memset(p, d.fill, fill)) + fill;
+	*p = 0;
+	return out.puts(text);
 }
 
 template <class Sink> bool putMac(Output<Sink> &out, const unsigned char *mac, bool separators)
