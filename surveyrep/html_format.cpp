@@ -106,6 +106,133 @@ constexpr PassTable makePassTable()
 
 constexpr PassTable PASS_TABLE = makePassTable();
 
+// The filtered form of the literal runs of formats, by where a run starts and the filter's state
+// there: the report uses a few hundred formats, so after their first use their text is copied,
+// not filtered. A run is used only while its text still reads as when it was taken, since a
+// format need not be a constant. Process-wide, as the filter's state is.
+class RunCache
+{
+public:
+	static const int16_t NO_INDENT = INT16_MIN;
+
+	// Output bytes, then a line end and the indentation of the run's starting depth plus
+	// indent.
+	struct Piece {
+		uint16_t length;
+		int16_t indent;
+	};
+
+	struct Entry {
+		const char *key;
+		TagState state;
+		TagState endState;
+		int depthChange;
+		uint16_t length; // characters of the format, up to its "%" or end
+		char stop;       // "%" or the end
+		uint32_t source; // a copy of the run in sources_
+		uint32_t output; // in output_
+		uint32_t firstPiece;
+		uint16_t pieces;
+	};
+
+	const char *output(const Entry &e) const { return output_ + e.output; }
+	const Piece *pieces(const Entry &e) const { return pieces_ + e.firstPiece; }
+
+	// The entry of the run that starts at text in state, taken now if need be; null where the
+	// run is too long or the cache is full.
+	const Entry *get(const char *text, TagState state)
+	{
+		size_t slot = hash(text, state);
+		for (size_t probes = 0; probes < ENTRIES; probes++, slot = (slot + 1) % ENTRIES) {
+			Entry &e = entries_[slot];
+			if (!e.key)
+				return take(e, text, state);
+			if (e.key == text && e.state == state)
+				return stillReads(e, text) ? &e : take(e, text, state);
+		}
+		return nullptr;
+	}
+
+private:
+	static const size_t ENTRIES = 4096;
+	static const size_t MAX_RUN = 255;
+	static const size_t POOL = 65536;
+	static const size_t PIECES = 8192;
+
+	static size_t hash(const char *text, TagState state)
+	{
+		const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) ^
+		                    static_cast<uint64_t>(state)) *
+		                   0x9e3779b97f4a7c15ull;
+		return static_cast<size_t>(h >> 40) % ENTRIES;
+	}
+
+	bool stillReads(const Entry &e, const char *text) const
+	{
+		return strncmp(text, sources_ + e.source, e.length) == 0 &&
+		       text[e.length] == e.stop;
+	}
+
+	// Follows the filter over the run from depth 0, as BufferSink::put would.
+	const Entry *take(Entry &e, const char *text, TagState state)
+	{
+		size_t length = 0;
+		while (text[length] && text[length] != '%')
+			if (++length > MAX_RUN)
+				return nullptr;
+		if (sourceUsed_ + length > POOL || outputUsed_ + 2 * length > POOL ||
+		    piecesUsed_ + length + 1 > PIECES)
+			return nullptr;
+		Entry taken{};
+		taken.key = text;
+		taken.state = state;
+		taken.length = static_cast<uint16_t>(length);
+		taken.stop = text[length];
+		taken.source = static_cast<uint32_t>(sourceUsed_);
+		taken.output = static_cast<uint32_t>(outputUsed_);
+		taken.firstPiece = static_cast<uint32_t>(piecesUsed_);
+		memcpy(sources_ + sourceUsed_, text, length);
+		sourceUsed_ += length;
+
+		Filter f{state, 0};
+		Piece piece{0, NO_INDENT};
+		for (size_t i = 0; i < length; i++) {
+			const unsigned char c = static_cast<unsigned char>(text[i]);
+			const Step s = step(f, c);
+			if (s.indent) {
+				piece.indent = static_cast<int16_t>(f.depth);
+				pieces_[piecesUsed_++] = piece;
+				taken.pieces++;
+				piece = {0, NO_INDENT};
+			}
+			if (s.held) {
+				output_[outputUsed_++] = '<';
+				piece.length++;
+			}
+			if (s.write) {
+				output_[outputUsed_++] = static_cast<char>(c);
+				piece.length++;
+			}
+		}
+		pieces_[piecesUsed_++] = piece;
+		taken.pieces++;
+		taken.endState = f.state;
+		taken.depthChange = f.depth;
+		e = taken;
+		return &e;
+	}
+
+	Entry entries_[ENTRIES] = {};
+	char sources_[POOL];
+	char output_[POOL];
+	Piece pieces_[PIECES];
+	size_t sourceUsed_ = 0;
+	size_t outputUsed_ = 0;
+	size_t piecesUsed_ = 0;
+};
+
+RunCache runCache;
+
 // Where the characters of one call go. Both sinks follow the filter through step(); they differ
 // in how they write.
 //
@@ -159,6 +286,27 @@ public:
 			text++;
 			count++;
 		}
+	}
+
+	// A format's literal run, from the cache where it can.
+	const char *formatRun(const char *text, int &count)
+	{
+		const RunCache::Entry *e = runCache.get(text, filter.state);
+		if (!e)
+			return run(text, true, count);
+		const char *output = runCache.output(*e);
+		const RunCache::Piece *pieces = runCache.pieces(*e);
+		const int depth = filter.depth;
+		for (uint16_t i = 0; i < e->pieces; i++) {
+			append(output, pieces[i].length);
+			output += pieces[i].length;
+			if (pieces[i].indent != RunCache::NO_INDENT)
+				indent(depth + pieces[i].indent);
+		}
+		filter.state = e->endState;
+		filter.depth = depth + e->depthChange;
+		count += e->length;
+		return broken_ ? nullptr : text + e->length;
 	}
 
 	void indent(int level)
@@ -268,6 +416,8 @@ public:
 			write(' ');
 		}
 	}
+
+	const char *formatRun(const char *text, int &count) { return run(text, true, count); }
 
 	// A nested call fails on its own: its failure ends it, not the call around it.
 	void beginNested() { outerFailed_ = failed_; }
@@ -542,7 +692,7 @@ template <class Sink> int formatWalk(Sink &sink, const char *format, va_list &ar
 	const char *p = format;
 	while (*p) {
 		if (*p != '%') {
-			p = out.run(p, true);
+			p = sink.formatRun(p, out.count);
 			if (!p)
 				return -1;
 			continue;

@@ -299,6 +299,22 @@ TEST_F(HtmlFormat, FailedWrites)
 	}
 }
 
+// The filter's work on a format's text is kept by where the text lies; a format rewritten in
+// place, or met again in another state, is filtered afresh.
+TEST_F(HtmlFormat, FormatRewrittenInPlace)
+{
+	char text[16] = "<p>ab%d";
+	EXPECT_EQ(6, format(text, 1));
+	strcpy(text, "</p>c%d");
+	EXPECT_EQ(6, format(text, 2));
+	strcpy(text, "<");
+	EXPECT_EQ(1, format(text));
+	strcpy(text, "<p>ab%d");
+	EXPECT_EQ(6, format(text, 3)) << "after \"<\", the held \"<\" is written first";
+	EXPECT_EQ("\n  <p>ab1</p>c2\n  <<p>ab3", sink.text());
+	EXPECT_EQ(1, tag_depth);
+}
+
 // On a stream that takes `accepted` bytes and refuses every later write, a call ends at the first
 // refused character that the filter watches: its result, %n and the filter's state are what
 // they were after that character, whatever the buffering.

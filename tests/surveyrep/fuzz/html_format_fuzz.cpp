@@ -98,7 +98,8 @@ int digitsAt(const char *&p, bool &tooLong)
 	int n = 0;
 	size_t count = 0;
 	for (; *p >= '0' && *p <= '9'; p++, count++)
-		n = n * 10 + (*p - '0');
+		if (count < MAX_DIGITS)
+			n = n * 10 + (*p - '0');
 	if (count > MAX_DIGITS)
 		tooLong = true;
 	return n;
@@ -303,7 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			break;
 		case 'p':
-			result = callWith(stream, piece.c_str(), d, stars, static_cast<void *>(mac));
+			result =
+			        callWith(stream, piece.c_str(), d, stars, static_cast<void *>(mac));
 			known = false;
 			break;
 		case 'c':
@@ -324,7 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			for (int i = 0; i < MAC_LEN; i++) {
 				if (i > 0 && !d.alternate)
 					own += ':';
-				own += unsignedText(mac[i] >> 4, 16) + unsignedText(mac[i] & 0xf, 16);
+				own += unsignedText(mac[i] >> 4, 16) +
+				       unsignedText(mac[i] & 0xf, 16);
 			}
 			break;
 		case 'C':
