@@ -6,7 +6,9 @@
 // standard conversions where C's printf agrees with the formatter, the formatter's own rules
 // for the others), the call's result, the bytes written and tag_state and tag_depth must be
 // those of the model; where it cannot (numbers where printf differs, %p), the model takes up
-// the formatter's state.
+// the formatter's state. The stream takes a number of bytes that the input gives (or all) and
+// then refuses every write, and the model says where each call must stop: at the first refused
+// character that the filter watches.
 #include "surveyrep/html_format.h"
 
 #include <cstddef>
@@ -29,56 +31,101 @@ const char *const TEXTS[] = {"", "a b", "<p>", "x</i>", "\n", "<br/>", "%d", "\"
 const size_t TEXT_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
 const int MAC_LEN = 6;
 
-// The filter as its rules say, one character at a time.
+// The filter as its rules say, one character at a time, on a stream that takes `capacity`
+// bytes in all and refuses every later write.
 struct Model {
 	TagState state = TEXT;
 	int depth = 0;
-	std::string out;
+	size_t capacity = SIZE_MAX;
+	size_t taken = 0;     // bytes the stream holds
+	std::string out;      // those of the current call
+	bool refused = false; // a watched write of the current character was refused
 
-	void put(char c)
+	void write(char c, bool watched)
 	{
+		if (taken < capacity) {
+			taken++;
+			out += c;
+		} else if (watched) {
+			refused = true;
+		}
+	}
+
+	// Returns false when the write of c itself was watched and refused.
+	bool put(char c)
+	{
+		refused = false;
 		switch (state) {
 		case TEXT:
 			if (c == '<')
 				state = TAG_OPEN;
 			else if (c != '\n')
-				out += c;
-			return;
+				write(c, true);
+			break;
 		case TAG_OPEN:
 			if (c == '/') {
 				depth--;
 			} else {
 				depth++;
-				out += '\n';
-				if (depth > 0)
-					out.append(2 * static_cast<size_t>(depth), ' ');
+				write('\n', false);
+				for (int i = 0; i < depth; i++) {
+					write(' ', false);
+					write(' ', false);
+				}
 			}
-			out += '<';
-			out += c;
+			write('<', false);
 			state = IN_TAG;
-			return;
+			write(c, true);
+			break;
 		case IN_TAG:
-			out += c;
 			if (c == '>')
 				state = TEXT;
 			else if (c == '/')
 				state = TAG_SLASH;
-			return;
+			write(c, true);
+			break;
 		case TAG_SLASH:
-			out += c;
 			if (c == '>') {
 				depth--;
 				state = TEXT;
+				write(c, false);
 			} else {
 				state = IN_TAG;
+				write(c, true);
 			}
-			return;
+			break;
 		}
+		return !refused;
 	}
-	void put(const std::string &text)
+
+	// A call whose own characters are `own`, then those of its nested call: returns its result.
+	int call(const std::string &own, const std::string &nested)
 	{
-		for (char c : text)
-			put(c);
+		out.clear();
+		for (char c : own)
+			if (!put(c))
+				return -1;
+		for (char c : nested)
+			if (!put(c))
+				break; // the nested call's failure is its own
+		return static_cast<int>(own.size());
+	}
+};
+
+// Takes `capacity` bytes, then refuses; unbuffered, so that every write of the formatter is one.
+struct Stream {
+	std::string text;
+	size_t capacity;
+
+	static ssize_t write(void *cookie, const char *data, size_t size)
+	{
+		Stream *s = static_cast<Stream *>(cookie);
+		const size_t room = s->capacity - s->text.size();
+		if (room == 0)
+			return -1;
+		const size_t n = size < room ? size : room;
+		s->text.append(data, n);
+		return static_cast<ssize_t>(n);
 	}
 };
 
@@ -240,14 +287,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const std::string format(reinterpret_cast<const char *>(data) + INT_COUNT * sizeof(int32_t),
 	                         size - INT_COUNT * sizeof(int32_t));
 
-	char *captured = nullptr;
-	size_t capturedSize = 0;
-	FILE *stream = open_memstream(&captured, &capturedSize);
+	// The last int's high half: bit 15 set, a stream that takes all; else the bytes it takes.
+	Stream sink{std::string(), (ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff)};
+	cookie_io_functions_t io{};
+	io.write = &Stream::write;
+	FILE *stream = fopencookie(&sink, "w", io);
 	if (!stream)
 		return 0;
+	setvbuf(stream, nullptr, _IONBF, 0);
 	tag_state = TEXT;
 	tag_depth = 0;
 	Model model;
+	model.capacity = sink.capacity;
 	size_t seen = 0;
 
 	for (const char *p = format.c_str(); *p;) {
@@ -357,30 +408,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			own += c;
 			break;
 		}
-		fflush(stream);
-		const std::string written(captured + seen, capturedSize - seen);
-		seen = capturedSize;
+		const std::string written = sink.text.substr(seen);
+		seen = sink.text.size();
 
-		if (result < 0)
-			finding("a failed call on a stream that takes everything", piece);
-		if (stored != expectedStored)
-			finding("%n stored another count", piece);
 		if (!known) {
 			model.state = tag_state;
 			model.depth = tag_depth;
+			model.taken = sink.text.size();
 			continue;
 		}
-		model.out.clear();
-		model.put(own);
-		model.put(nested);
-		if (result != static_cast<int>(own.size()))
+		const int expected = model.call(own, nested);
+		if (result != expected)
 			finding("another result", piece);
+		if (stored != (expected < 0 ? -7 : expectedStored))
+			finding("%n stored another count", piece);
 		if (written != model.out)
 			finding("other bytes", piece);
 		if (tag_state != model.state || tag_depth != model.depth)
 			finding("another filter state or depth", piece);
 	}
 	fclose(stream);
-	free(captured);
 	return 0;
 }
