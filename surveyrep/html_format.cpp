@@ -322,8 +322,9 @@ public:
 	void beginNested() {}
 	bool endNested() { return !broken_; }
 
-	// Before a count is stored: what came before it must be in the stream.
-	bool settle() { return flush(); }
+	// Before %n stores a count: what came before it must be in the stream, since a refusal
+	// there would leave the count unstored.
+	bool flushBeforeCount() { return flush(); }
 
 	bool flush()
 	{
@@ -427,8 +428,7 @@ public:
 		return !failed_;
 	}
 
-	bool settle() { return !failed_; }
-	bool flush() { return !failed_; }
+	bool flushBeforeCount() { return !failed_; }
 
 	Filter filter;
 
@@ -785,7 +785,7 @@ template <class Sink> int formatWalk(Sink &sink, const char *format, va_list &ar
 			break;
 		case 'n': {
 			int *stored = va_arg(args, int *);
-			ok = sink.settle();
+			ok = sink.flushBeforeCount();
 			if (ok)
 				*stored = out.count;
 			break;
