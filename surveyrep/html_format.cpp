@@ -146,7 +146,8 @@ public:
 		for (size_t probes = 0; probes < ENTRIES; probes++, slot = (slot + 1) % ENTRIES) {
 			Entry &e = entries_[slot];
 			if (!e.key)
-				return take(e, text, state);
+				return entriesUsed_ < MAX_ENTRIES_USED ? take(e, text, state)
+				                                       : nullptr;
 			if (e.key == text && e.state == state)
 				return stillReads(e, text) ? &e : take(e, text, state);
 		}
@@ -154,10 +155,13 @@ public:
 	}
 
 private:
-	static const size_t ENTRIES = 4096;
+	// The report of a full survey keeps about 150 runs.
+	static const size_t ENTRIES = 512;
+	static const size_t MAX_ENTRIES_USED =
+	        ENTRIES * 3 / 4; // so that a miss soon finds a free slot
 	static const size_t MAX_RUN = 255;
-	static const size_t POOL = 65536;
-	static const size_t PIECES = 8192;
+	static const size_t POOL = 8192;
+	static const size_t PIECES = 1024;
 
 	static size_t hash(const char *text, TagState state)
 	{
@@ -216,6 +220,8 @@ private:
 		}
 		pieces_[piecesUsed_++] = piece;
 		taken.pieces++;
+		if (!e.key)
+			entriesUsed_++;
 		taken.endState = f.state;
 		taken.depthChange = f.depth;
 		e = taken;
@@ -229,6 +235,7 @@ private:
 	size_t sourceUsed_ = 0;
 	size_t outputUsed_ = 0;
 	size_t piecesUsed_ = 0;
+	size_t entriesUsed_ = 0;
 };
 
 RunCache runCache;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The reference formats come from the case tables.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -313,6 +314,23 @@ TEST_F(HtmlFormat, FormatRewrittenInPlace)
 	EXPECT_EQ(6, format(text, 3)) << "after \"<\", the held \"<\" is written first";
 	EXPECT_EQ("\n  <p>ab1</p>c2\n  <<p>ab3", sink.text());
 	EXPECT_EQ(1, tag_depth);
+}
+
+// More distinct formats than the formatter keeps the filtered text of: the rest are filtered
+// each time, with the same result.
+TEST_F(HtmlFormat, MoreFormatsThanAreKept)
+{
+	std::vector<std::string> formats;
+	std::string expected;
+	for (int i = 0; i < 3000; i++) {
+		formats.push_back("<b>" + std::to_string(i) + "%d</b>");
+		expected += "\n  <b>" + std::to_string(i) + "7</b>";
+	}
+	for (int pass = 0; pass < 2; pass++)
+		for (const std::string &f : formats)
+			ASSERT_EQ(static_cast<int>(f.size()) - 1, format(f.c_str(), 7));
+	EXPECT_EQ(expected + expected, sink.text());
+	EXPECT_EQ(0, tag_depth);
 }
 
 // On a stream that takes `accepted` bytes and refuses every later write, a call ends at the first
