@@ -139,9 +139,14 @@ public:
 	const Piece *pieces(const Entry &e) const { return pieces_ + e.firstPiece; }
 
 	// The entry of the run that starts at text in state, taken now if need be; null where the
-	// run is too long or the cache is full.
+	// run is too long to keep.
 	const Entry *get(const char *text, TagState state)
 	{
+		// Full: start afresh, which a program with more formats than fit pays for now and
+		// then; the report never does.
+		if (entriesUsed_ >= MAX_ENTRIES_USED || sourceUsed_ + MAX_RUN > POOL ||
+		    outputUsed_ + 2 * MAX_RUN > POOL || piecesUsed_ + MAX_RUN + 1 > PIECES)
+			clear();
 		size_t slot = hash(text, state);
 		for (size_t probes = 0; probes < ENTRIES; probes++, slot = (slot + 1) % ENTRIES) {
 			Entry &e = entries_[slot];
@@ -171,6 +176,12 @@ private:
 		return static_cast<size_t>(h >> 40) % ENTRIES;
 	}
 
+	void clear()
+	{
+		memset(entries_, 0, sizeof entries_);
+		entriesUsed_ = sourceUsed_ = outputUsed_ = piecesUsed_ = 0;
+	}
+
 	bool stillReads(const Entry &e, const char *text) const
 	{
 		return strncmp(text, sources_ + e.source, e.length) == 0 &&
@@ -184,9 +195,6 @@ private:
 		while (text[length] && text[length] != '%')
 			if (++length > MAX_RUN)
 				return nullptr;
-		if (sourceUsed_ + length > POOL || outputUsed_ + 2 * length > POOL ||
-		    piecesUsed_ + length + 1 > PIECES)
-			return nullptr;
 		Entry taken{};
 		taken.key = text;
 		taken.state = state;
