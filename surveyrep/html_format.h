@@ -14,7 +14,9 @@ enum TagState {
 	TAG_SLASH, // a "/" has just been seen inside a tag
 };
 
-// Process-wide: the report is written once per run, so the program never resets them.
+// Process-wide: the report is written once per run, so the program never resets them. With the
+// filtered form of the formats' literal text that the formatter keeps, they make it a writer for
+// one thread at a time.
 extern TagState tag_state;
 extern int tag_depth;
 

@@ -44,20 +44,51 @@ struct SurveyError : std::runtime_error {
 	using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string &where, const std::string &what)
+// Where a value stands in the file: a field of its parent, or an entry of an array. Put into
+// words only when the value is wrong, since a valid file has many thousands of them.
+struct Where {
+	const Where *parent;
+	const char *key; // null for an array entry
+	size_t index;
+
+	std::string text() const
+	{
+		if (!parent)
+			return key;
+		const std::string up = parent->text();
+		return key ? up + "." + key : up + "[" + std::to_string(index) + "]";
+	}
+};
+
+Where top(const char *key)
 {
-	throw SurveyError(where + ": " + what);
+	return {nullptr, key, 0};
+}
+
+Where fieldOf(const Where &parent, const char *key)
+{
+	return {&parent, key, 0};
+}
+
+Where item(const Where &parent, size_t index)
+{
+	return {&parent, nullptr, index};
+}
+
+[[noreturn]] void fail(const Where &where, const std::string &what)
+{
+	throw SurveyError(where.text() + ": " + what);
 }
 
 // An integer within [min, max], given as a JSON number or as a "0x..." text.
-long long integerIn(const json &value, const std::string &where, long long min, long long max)
+long long integerIn(const json &value, const Where &where, long long min, long long max)
 {
-	const std::string range = std::to_string(min) + ".." + std::to_string(max);
+	const auto range = [min, max] { return std::to_string(min) + ".." + std::to_string(max); };
 	long long number = 0;
 	if (value.is_number_unsigned()) {
 		const unsigned long long u = value.get<unsigned long long>();
 		if (u > static_cast<unsigned long long>(max))
-			fail(where, std::to_string(u) + " is out of range " + range);
+			fail(where, std::to_string(u) + " is out of range " + range());
 		number = static_cast<long long>(u);
 	} else if (value.is_number_integer()) {
 		number = value.get<long long>();
@@ -74,23 +105,23 @@ long long integerIn(const json &value, const std::string &where, long long min, 
 			fail(where,
 			     "\"" + text + "\" is neither a number nor a 0x hexadecimal text");
 		if (u > static_cast<unsigned long long>(max))
-			fail(where, text + " is out of range " + range);
+			fail(where, text + " is out of range " + range());
 		number = static_cast<long long>(u);
 	} else {
 		fail(where, std::string("expected an integer, found ") + value.type_name());
 	}
 	if (number < min || number > max)
-		fail(where, std::to_string(number) + " is out of range " + range);
+		fail(where, std::to_string(number) + " is out of range " + range());
 	return number;
 }
 
-template <typename T> T integer(const json &value, const std::string &where)
+template <typename T> T integer(const json &value, const Where &where)
 {
 	return static_cast<T>(integerIn(value, where, std::numeric_limits<T>::min(),
 	                                std::numeric_limits<T>::max()));
 }
 
-bool boolean(const json &value, const std::string &where)
+bool boolean(const json &value, const Where &where)
 {
 	if (!value.is_boolean())
 		fail(where, std::string("expected true or false, found ") + value.type_name());
@@ -98,12 +129,12 @@ bool boolean(const json &value, const std::string &where)
 }
 
 // true/false, or a raw number for the fields that hold any non-zero value as true.
-uint32_t booleanWord(const json &value, const std::string &where)
+uint32_t booleanWord(const json &value, const Where &where)
 {
 	return value.is_boolean() ? value.get<bool>() : integer<uint32_t>(value, where);
 }
 
-const json &array(const json &value, const std::string &where, size_t maxSize)
+const json &array(const json &value, const Where &where, size_t maxSize)
 {
 	if (!value.is_array())
 		fail(where, std::string("expected an array, found ") + value.type_name());
@@ -112,13 +143,8 @@ const json &array(const json &value, const std::string &where, size_t maxSize)
 	return value;
 }
 
-std::string item(const std::string &where, size_t index)
-{
-	return where + "[" + std::to_string(index) + "]";
-}
-
 // Index of name in a name table, or a raw index within [0, max].
-unsigned nameOrIndex(const json &value, const std::string &where, const char *const *names,
+unsigned nameOrIndex(const json &value, const Where &where, const char *const *names,
                      unsigned count, unsigned max)
 {
 	if (!value.is_string() || value.get<std::string>().rfind("0x", 0) == 0)
@@ -135,8 +161,8 @@ unsigned nameOrIndex(const json &value, const std::string &where, const char *co
 
 // A word of bits: a raw number, or an array of names of the table (or their indices), each
 // setting the bit firstBit + index.
-uint32_t bitsByName(const json &value, const std::string &where, const char *const *names,
-                    unsigned count, unsigned firstBit = 0)
+uint32_t bitsByName(const json &value, const Where &where, const char *const *names, unsigned count,
+                    unsigned firstBit = 0)
 {
 	if (!value.is_array())
 		return integer<uint32_t>(value, where);
@@ -149,7 +175,7 @@ uint32_t bitsByName(const json &value, const std::string &where, const char *con
 
 // Bytes of a text field: a JSON text (its UTF-8 bytes, \u0001 for a control byte) or an array of
 // byte values. A text that fills the field exactly is stored without its terminating zero.
-std::string textBytes(const json &value, const std::string &where, size_t maxLen)
+std::string textBytes(const json &value, const Where &where, size_t maxLen)
 {
 	std::string bytes;
 	if (value.is_string()) {
@@ -167,14 +193,14 @@ std::string textBytes(const json &value, const std::string &where, size_t maxLen
 	return bytes;
 }
 
-template <size_t N> void textField(char (&field)[N], const json &value, const std::string &where)
+template <size_t N> void textField(char (&field)[N], const json &value, const Where &where)
 {
 	const std::string bytes = textBytes(value, where, N);
 	memset(field, 0, N);
 	memcpy(field, bytes.data(), bytes.size());
 }
 
-void bssid(uint8_t (&mac)[6], const json &value, const std::string &where)
+void bssid(uint8_t (&mac)[6], const json &value, const Where &where)
 {
 	if (value.is_array()) {
 		if (value.size() != sizeof(mac))
@@ -198,7 +224,7 @@ void bssid(uint8_t (&mac)[6], const json &value, const std::string &where)
 }
 
 // A rate map: a raw number, or the rates in Mb/s (5.5 for the bit of 5).
-uint16_t rateMap(const json &value, const std::string &where)
+uint16_t rateMap(const json &value, const Where &where)
 {
 	if (!value.is_array())
 		return integer<uint16_t>(value, where);
@@ -219,27 +245,26 @@ uint16_t rateMap(const json &value, const std::string &where)
 	return map;
 }
 
-void channelPower(uint8_t (&bytes)[SS_CHANNEL_POWER_COUNT], const json &value,
-                  const std::string &where)
+void channelPower(uint8_t (&bytes)[SS_CHANNEL_POWER_COUNT], const json &value, const Where &where)
 {
 	array(value, where, SS_CHANNEL_POWER_COUNT);
 	for (size_t i = 0; i < value.size(); i++) {
-		const std::string at = item(where, i);
+		const Where at = item(where, i);
 		const json &pair = value[i];
 		if (!pair.is_array() || pair.size() != 2)
 			fail(at, "expected a pair [channel, power]");
-		const unsigned channel = integerIn(pair[0], at + "[0]", 1, MAX_CHANNEL);
-		bytes[channel - 1] = integer<uint8_t>(pair[1], at + "[1]");
+		const unsigned channel = integerIn(pair[0], item(at, 0), 1, MAX_CHANNEL);
+		bytes[channel - 1] = integer<uint8_t>(pair[1], item(at, 1));
 	}
 }
 
-uint32_t security(const json &value, const std::string &where)
+uint32_t security(const json &value, const Where &where)
 {
 	if (!value.is_object())
 		return integer<uint32_t>(value, where);
 	uint32_t word = 0;
 	for (const auto &field : value.items()) {
-		const std::string at = where + "." + field.key();
+		const Where at = fieldOf(where, field.key().c_str());
 		if (field.key() == "multicast")
 			word |= nameOrIndex(field.value(), at, cipherNames, SS_CIPHER_COUNT,
 			                    SS_SEC_MCAST_MASK);
@@ -259,7 +284,7 @@ uint32_t security(const json &value, const std::string &where)
 	return word;
 }
 
-AcParamRecord acParam(const json &value, const std::string &where)
+AcParamRecord acParam(const json &value, const Where &where)
 {
 	if (!value.is_object())
 		fail(where, std::string("expected an object, found ") + value.type_name());
@@ -269,7 +294,7 @@ AcParamRecord acParam(const json &value, const std::string &where)
 	for (const auto &field : value.items()) {
 		const std::string &key = field.key();
 		const json &v = field.value();
-		const std::string at = where + "." + key;
+		const Where at = fieldOf(where, key.c_str());
 		if (key == "aciAifsn") {
 			ac.aciAifsn = integer<uint8_t>(v, at);
 			rawAciAifsn = true;
@@ -311,13 +336,13 @@ AcParamRecord acParam(const json &value, const std::string &where)
 }
 
 // A raw number, or an object from slot ("0" to "3") to the flagged fields of that slot.
-uint32_t acWarningFlags(const json &value, const std::string &where)
+uint32_t acWarningFlags(const json &value, const Where &where)
 {
 	if (!value.is_object())
 		return integer<uint32_t>(value, where);
 	uint32_t word = 0;
 	for (const auto &slot : value.items()) {
-		const std::string at = where + "." + slot.key();
+		const Where at = fieldOf(where, slot.key().c_str());
 		if (slot.key().size() != 1 || slot.key()[0] < '0' ||
 		    slot.key()[0] >= '0' + static_cast<int>(SS_AC_COUNT))
 			fail(at, "the slot must be \"0\" to \"3\"");
@@ -328,18 +353,17 @@ uint32_t acWarningFlags(const json &value, const std::string &where)
 	return word;
 }
 
-void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value,
-               const std::string &where)
+void neighbors(NeighborEntry (&entries)[SS_NEIGHBOR_COUNT], const json &value, const Where &where)
 {
 	array(value, where, SS_NEIGHBOR_COUNT);
 	for (size_t i = 0; i < value.size(); i++) {
-		const std::string at = item(where, i);
+		const Where at = item(where, i);
 		if (!value[i].is_object())
 			fail(at, std::string("expected an object, found ") + value[i].type_name());
 		NeighborEntry &entry = entries[i];
 		for (const auto &field : value[i].items()) {
 			const std::string &key = field.key();
-			const std::string fieldAt = at + "." + key;
+			const Where fieldAt = fieldOf(at, key.c_str());
 			if (key == "apIndex")
 				entry.apIndex = integer<uint16_t>(field.value(), fieldAt);
 			else if (key == "figureA")
@@ -364,17 +388,16 @@ uint32_t defaultFrequency(unsigned channel)
 	return 0;
 }
 
-using FieldReader = void (*)(SS_BssRecord &, const json &, const std::string &);
+using FieldReader = void (*)(SS_BssRecord &, const json &, const Where &);
 
 // A field that holds one integer of the record, checked against the member's own type.
-template <auto Member> void integerField(SS_BssRecord &r, const json &v, const std::string &w)
+template <auto Member> void integerField(SS_BssRecord &r, const json &v, const Where &w)
 {
 	r.*Member = integer<std::remove_reference_t<decltype(r.*Member)>>(v, w);
 }
 
 // A field whose value a reader of its own makes.
-template <auto Member, auto Read>
-void valueField(SS_BssRecord &r, const json &v, const std::string &w)
+template <auto Member, auto Read> void valueField(SS_BssRecord &r, const json &v, const Where &w)
 {
 	r.*Member = Read(v, w);
 }
@@ -387,20 +410,18 @@ struct ApField {
 // Read in this order, so that a later field may refine an earlier one (proxyArpFlags after
 // proxyArp, frequency after channel).
 const ApField AP_FIELDS[] = {
-        {"name",
-         [](SS_BssRecord &r, const json &v, const std::string &w) { textField(r.apName, v, w); }},
-        {"bssid",
-         [](SS_BssRecord &r, const json &v, const std::string &w) { bssid(r.bssid, v, w); }},
+        {"name", [](SS_BssRecord &r, const json &v, const Where &w) { textField(r.apName, v, w); }},
+        {"bssid", [](SS_BssRecord &r, const json &v, const Where &w) { bssid(r.bssid, v, w); }},
         {"channel",
-         [](SS_BssRecord &r, const json &v, const std::string &w) {
+         [](SS_BssRecord &r, const json &v, const Where &w) {
 	         r.channel = integer<uint8_t>(v, w);
 	         r.frequency = defaultFrequency(r.channel);
          }},
         {"frequency", integerField<&SS_BssRecord::frequency>},
         {"flags", [](SS_BssRecord &r, const json &v,
-                     const std::string &w) { r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT); }},
-        {"reference", [](SS_BssRecord &r, const json &v,
-                         const std::string &w) { r.notReference = !boolean(v, w); }},
+                     const Where &w) { r.flags = bitsByName(v, w, FLAG_NAMES, FLAG_COUNT); }},
+        {"reference",
+         [](SS_BssRecord &r, const json &v, const Where &w) { r.notReference = !boolean(v, w); }},
         {"notReference", integerField<&SS_BssRecord::notReference>},
         {"rssiCurrent", integerField<&SS_BssRecord::rssiCurrent>},
         {"rssiHighest", integerField<&SS_BssRecord::rssiHighest>},
@@ -409,10 +430,10 @@ const ApField AP_FIELDS[] = {
         {"dtimPeriod", integerField<&SS_BssRecord::dtimPeriod>},
         {"basicRateMap", valueField<&SS_BssRecord::basicRateMap, rateMap>},
         {"optionalRateMap", valueField<&SS_BssRecord::optionalRateMap, rateMap>},
-        {"countryString", [](SS_BssRecord &r, const json &v,
-                             const std::string &w) { textField(r.countryString, v, w); }},
+        {"countryString",
+         [](SS_BssRecord &r, const json &v, const Where &w) { textField(r.countryString, v, w); }},
         {"channelPower", [](SS_BssRecord &r, const json &v,
-                            const std::string &w) { channelPower(r.channelPower, v, w); }},
+                            const Where &w) { channelPower(r.channelPower, v, w); }},
         {"powerConstraint", integerField<&SS_BssRecord::powerConstraint>},
         {"quorlPower", integerField<&SS_BssRecord::quorlPower>},
         {"channelUtilization", integerField<&SS_BssRecord::channelUtilization>},
@@ -421,13 +442,13 @@ const ApField AP_FIELDS[] = {
         {"wmmSupported", valueField<&SS_BssRecord::wmmSupported, booleanWord>},
         {"uapsdSupported", valueField<&SS_BssRecord::uapsdSupported, booleanWord>},
         {"acParams",
-         [](SS_BssRecord &r, const json &v, const std::string &w) {
+         [](SS_BssRecord &r, const json &v, const Where &w) {
 	         array(v, w, SS_AC_COUNT);
 	         for (size_t i = 0; i < v.size(); i++)
 		         r.acParams[i] = acParam(v[i], item(w, i));
          }},
         {"proxyArp",
-         [](SS_BssRecord &r, const json &v, const std::string &w) {
+         [](SS_BssRecord &r, const json &v, const Where &w) {
 	         if (v.is_boolean()) {
 		         r.proxyArp = v.get<bool>();
 		         r.proxyArpFlags = v.get<bool>() ? SS_PROXY_ARP_FLAG : 0;
@@ -438,30 +459,30 @@ const ApField AP_FIELDS[] = {
         {"proxyArpFlags", integerField<&SS_BssRecord::proxyArpFlags>},
         {"security", valueField<&SS_BssRecord::security, security>},
         {"warningFlags",
-         [](SS_BssRecord &r, const json &v, const std::string &w) {
+         [](SS_BssRecord &r, const json &v, const Where &w) {
 	         r.warningFlags = bitsByName(v, w, warningNames, SS_WARNING_COUNT);
          }},
         {"acWarningFlags", valueField<&SS_BssRecord::acWarningFlags, acWarningFlags>},
         {"bssLostCount", integerField<&SS_BssRecord::bssLostCount>},
         {"quorlVersion", integerField<&SS_BssRecord::quorlVersion>},
         {"observationCount", integerField<&SS_BssRecord::observationCount>},
-        {"neighbors", [](SS_BssRecord &r, const json &v,
-                         const std::string &w) { neighbors(r.neighbors, v, w); }},
+        {"neighbors",
+         [](SS_BssRecord &r, const json &v, const Where &w) { neighbors(r.neighbors, v, w); }},
 };
 
 template <typename Table>
-void rejectUnknown(const json &object, const std::string &where, const Table &fields)
+void rejectUnknown(const json &object, const Where &where, const Table &fields)
 {
 	for (const auto &field : object.items()) {
 		bool known = false;
 		for (const auto &f : fields)
 			known = known || field.key() == f.name;
 		if (!known)
-			fail(where + "." + field.key(), "unknown field");
+			fail(fieldOf(where, field.key().c_str()), "unknown field");
 	}
 }
 
-SS_BssRecord accessPoint(const json &value, const std::string &where)
+SS_BssRecord accessPoint(const json &value, const Where &where)
 {
 	if (!value.is_object())
 		fail(where, std::string("expected an object, found ") + value.type_name());
@@ -475,7 +496,7 @@ SS_BssRecord accessPoint(const json &value, const std::string &where)
 	for (const ApField &field : AP_FIELDS) {
 		const auto found = value.find(field.name);
 		if (found != value.end())
-			field.read(record, *found, where + "." + field.name);
+			field.read(record, *found, fieldOf(where, field.name));
 	}
 	return record;
 }
@@ -492,36 +513,36 @@ const NamedField SURVEY_FIELDS[] = {
 void survey(const json &root, StandinSurvey *out)
 {
 	if (!root.is_object())
-		fail("survey", std::string("expected an object, found ") + root.type_name());
-	rejectUnknown(root, "survey", SURVEY_FIELDS);
+		fail(top("survey"), std::string("expected an object, found ") + root.type_name());
+	rejectUnknown(root, top("survey"), SURVEY_FIELDS);
 	StandinSurvey s;
 	const auto ssid = root.find("ssid");
 	if (ssid == root.end())
-		fail("survey", "the network name \"ssid\" is missing");
-	s.ssid = textBytes(*ssid, "ssid", MAX_SSID_LEN);
+		fail(top("survey"), "the network name \"ssid\" is missing");
+	s.ssid = textBytes(*ssid, top("ssid"), MAX_SSID_LEN);
 	s.ssidDelayMs = DEFAULT_SSID_DELAY_MS;
 	if (root.contains("ssidDelayMs"))
 		s.ssidDelayMs =
-		        integerIn(root.at("ssidDelayMs"), "ssidDelayMs", 0, MAX_SSID_DELAY_MS);
+		        integerIn(root.at("ssidDelayMs"), top("ssidDelayMs"), 0, MAX_SSID_DELAY_MS);
 	if (root.contains("startResult"))
-		s.startResult = integer<int32_t>(root.at("startResult"), "startResult");
+		s.startResult = integer<int32_t>(root.at("startResult"), top("startResult"));
 	if (root.contains("sweepTotal"))
-		s.sweepTotal = integer<uint32_t>(root.at("sweepTotal"), "sweepTotal");
+		s.sweepTotal = integer<uint32_t>(root.at("sweepTotal"), top("sweepTotal"));
 	if (root.contains("nullSsid"))
-		s.nullSsid = boolean(root.at("nullSsid"), "nullSsid");
+		s.nullSsid = boolean(root.at("nullSsid"), top("nullSsid"));
 	if (root.contains("nullSurvey"))
-		s.nullSurvey = boolean(root.at("nullSurvey"), "nullSurvey");
+		s.nullSurvey = boolean(root.at("nullSurvey"), top("nullSurvey"));
 	if (root.contains("accessPoints")) {
 		const json &aps = root.at("accessPoints");
 		if (!aps.is_array())
-			fail("accessPoints",
+			fail(top("accessPoints"),
 			     std::string("expected an array, found ") + aps.type_name());
 		for (size_t i = 0; i < aps.size(); i++)
-			s.records.push_back(accessPoint(aps[i], item("accessPoints", i)));
+			s.records.push_back(accessPoint(aps[i], item(top("accessPoints"), i)));
 	}
 	s.recordCount = std::min<size_t>(s.records.size(), SS_MAX_RECORDS);
 	if (root.contains("recordCount"))
-		s.recordCount = integer<uint32_t>(root.at("recordCount"), "recordCount");
+		s.recordCount = integer<uint32_t>(root.at("recordCount"), top("recordCount"));
 	*out = std::move(s);
 }
 

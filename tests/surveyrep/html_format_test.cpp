@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The reference formats come from the case tables.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -178,6 +179,14 @@ TEST_F(HtmlFormat, StarWidthAndPrecision)
 	EXPECT_EQ("    42|0042|7  |", sink.text());
 }
 
+// As in C, a negative width from the argument list aligns left by its size.
+TEST_F(HtmlFormat, NegativeStarWidthAlignsLeft)
+{
+	EXPECT_EQ(7, format("[%*d]", -5, 42));
+	EXPECT_EQ(8, format("[%-*x]", -6, 255));
+	EXPECT_EQ("[42   ][ff    ]", sink.text());
+}
+
 // %C and %I write through a call of their own whose characters the outer call does not count.
 TEST_F(HtmlFormat, ClassAndIdAttributes)
 {
@@ -289,6 +298,125 @@ TEST_F(HtmlFormat, FailedWrites)
 		EXPECT_EQ(-1, html_fprintf(partial.stream(), "%s", text.c_str()));
 		EXPECT_EQ(std::string(length / 2, 'a'), partial.text());
 	}
+}
+
+// The filter's work on a format's text is kept by where the text lies; a format rewritten in
+// place, or met again in another state, is filtered afresh.
+TEST_F(HtmlFormat, FormatRewrittenInPlace)
+{
+	char text[16] = "<p>ab%d";
+	EXPECT_EQ(6, format(text, 1));
+	strcpy(text, "</p>c%d");
+	EXPECT_EQ(6, format(text, 2));
+	strcpy(text, "<");
+	EXPECT_EQ(1, format(text));
+	strcpy(text, "<p>ab%d");
+	EXPECT_EQ(6, format(text, 3)) << "after \"<\", the held \"<\" is written first";
+	EXPECT_EQ("\n  <p>ab1</p>c2\n  <<p>ab3", sink.text());
+	EXPECT_EQ(1, tag_depth);
+}
+
+// More distinct formats than the formatter keeps the filtered text of: the rest are filtered
+// each time, with the same result.
+TEST_F(HtmlFormat, MoreFormatsThanAreKept)
+{
+	std::vector<std::string> formats;
+	std::string expected;
+	for (int i = 0; i < 3000; i++) {
+		formats.push_back("<b>" + std::to_string(i) + "%d</b>");
+		expected += "\n  <b>" + std::to_string(i) + "7</b>";
+	}
+	for (int pass = 0; pass < 2; pass++)
+		for (const std::string &f : formats)
+			ASSERT_EQ(static_cast<int>(f.size()) - 1, format(f.c_str(), 7));
+	EXPECT_EQ(expected + expected, sink.text());
+	EXPECT_EQ(0, tag_depth);
+}
+
+// On a stream that takes `accepted` bytes and refuses every later write, a call ends at the first
+// refused character that the filter watches: its result, %n and the filter's state are what
+// they were after that character, whatever the buffering.
+TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
+{
+	struct Case {
+		const char *name;
+		size_t accepted;
+		int (*call)(FILE *stream, int *n);
+		int result;
+		const char *written;
+		TagState state;
+		int depth;
+		int n; // -7: %n left alone
+	};
+	static const std::string LONG_TEXT(5000, 'a');
+	const Case cases[] = {
+	        {"self-closing tag, only its '>' refused", 7,
+	         [](FILE *f, int *) { return html_fprintf(f, "<br/>"); }, 5, "\n  <br/", TEXT, 0,
+	         -7},
+	        {"rest of the format not processed", 6,
+	         [](FILE *f, int *) { return html_fprintf(f, "<p>%d</p>%d", 12345, 6); }, -1,
+	         "\n  <p>", TEXT, 1, -7},
+	        {"%n after a refused character", 0,
+	         [](FILE *f, int *n) { return html_fprintf(f, "abc%n", n); }, -1, "", TEXT, 0, -7},
+	        {"%n before the refused character", 3,
+	         [](FILE *f, int *n) { return html_fprintf(f, "abc%nd", n); }, -1, "abc", TEXT, 0,
+	         3},
+	        {"%C fails on its own", 1,
+	         [](FILE *f, int *) { return html_fprintf(f, "a%C", "x"); }, 1, "a", TEXT, 0, -7},
+	        {"%I fails on its own", 1, [](FILE *f, int *) { return html_fprintf(f, "a%I", 7); },
+	         1, "a", TEXT, 0, -7},
+	        {"text after a failed %C", 1,
+	         [](FILE *f, int *) { return html_fprintf(f, "a%Cb", "x"); }, -1, "a", TEXT, 0, -7},
+	        {"tag after the refused character", 0,
+	         [](FILE *f, int *) { return html_fprintf(f, "x<td>"); }, -1, "", TEXT, 0, -7},
+	        {"layout and held '<' refused unwatched", 1,
+	         [](FILE *f, int *) { return html_fprintf(f, "<p>x"); }, -1, "\n", IN_TAG, 1, -7},
+	        {"tag past the buffer after the refusal", 4500,
+	         [](FILE *f, int *) { return html_fprintf(f, "%s<p>", LONG_TEXT.c_str()); }, -1,
+	         nullptr, TEXT, 0, -7},
+	        {"text of the format past the buffer", 4097,
+	         [](FILE *f, int *n) {
+		         const std::string format = LONG_TEXT + "%n";
+		         return html_fprintf(f, format.c_str(), n);
+	         },
+	         -1, nullptr, TEXT, 0, -7},
+	        {"putc of the '>' ending a self-closing tag", 0,
+	         [](FILE *f, int *) {
+		         tag_state = TAG_SLASH;
+		         tag_depth = 1;
+		         return html_putc('>', f);
+	         },
+	         '>', "", TEXT, 0, -7},
+	        {"puttext stops at its first refused character", 2,
+	         [](FILE *f, int *) { return html_puttext(f, "a<p>b", SIZE_MAX); }, -1, "a&", TEXT,
+	         0, -7},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		SetUp();
+		Sink stream(c.accepted);
+		int n = -7;
+		EXPECT_EQ(c.result, c.call(stream.stream(), &n));
+		if (c.written)
+			EXPECT_EQ(c.written, stream.text());
+		else
+			EXPECT_EQ(std::string(c.accepted, 'a'), stream.text());
+		EXPECT_EQ(c.state, tag_state);
+		EXPECT_EQ(c.depth, tag_depth);
+		EXPECT_EQ(c.n, n);
+	}
+}
+
+// A stream whose error flag is already set tells of new failures only write by write.
+TEST_F(HtmlFormat, StreamAlreadyInError)
+{
+	Sink stream(3);
+	EXPECT_EQ(-1, html_fprintf(stream.stream(), "abcd"));
+	EXPECT_EQ(2, html_fprintf(stream.stream(), "\n<"));
+	EXPECT_EQ(-1, html_fprintf(stream.stream(), "p>"));
+	EXPECT_EQ(IN_TAG, tag_state);
+	EXPECT_EQ(1, tag_depth);
+	EXPECT_EQ("abc", stream.text());
 }
 
 TEST_F(HtmlFormat, PuttextEscapesMarkupWithinItsBound)

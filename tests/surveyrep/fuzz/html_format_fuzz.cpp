@@ -1,0 +1,432 @@
+// libFuzzer target: the markup formatter against snprintf and against a plain model of its filter.
+//
+// Input: four little-endian ints (the numbers and "*" values; a text or MAC argument is chosen
+// by them too), then the format, cut into pieces of one directive each. Every piece is one call
+// of html_fprintf. Where the piece's text before the filter can be told (snprintf for the
+// standard conversions where C's printf agrees with the formatter, the formatter's own rules
+// for the others), the call's result, the bytes written and tag_state and tag_depth must be
+// those of the model; where it cannot (numbers where printf differs, %p), the model takes up
+// the formatter's state. The stream takes a number of bytes that the input gives (or all) and
+// then refuses every write, and the model says where each call must stop: at the first refused
+// character that the filter watches.
+#include "surveyrep/html_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
+namespace
+{
+
+const size_t INT_COUNT = 4;
+const size_t MAX_FORMAT = 512;
+const size_t MAX_DIGITS = 2; // keeps widths and precisions small, so every input runs fast
+const int STAR_RANGE = 64;
+const char *const TEXTS[] = {"", "a b", "<p>", "x</i>", "\n", "<br/>", "%d", "\"q\"", "<a/", "/>"};
+const size_t TEXT_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
+const int MAC_LEN = 6;
+
+// The filter as its rules say, one character at a time, on a stream that takes `capacity`
+// bytes in all and refuses every later write.
+struct Model {
+	TagState state = TEXT;
+	int depth = 0;
+	size_t capacity = SIZE_MAX;
+	size_t taken = 0;     // bytes the stream holds
+	std::string out;      // those of the current call
+	bool refused = false; // a watched write of the current character was refused
+
+	void write(char c, bool watched)
+	{
+		if (taken < capacity) {
+			taken++;
+			out += c;
+		} else if (watched) {
+			refused = true;
+		}
+	}
+
+	// Returns false when the write of c itself was watched and refused.
+	bool put(char c)
+	{
+		refused = false;
+		switch (state) {
+		case TEXT:
+			if (c == '<')
+				state = TAG_OPEN;
+			else if (c != '\n')
+				write(c, true);
+			break;
+		case TAG_OPEN:
+			if (c == '/') {
+				depth--;
+			} else {
+				depth++;
+				write('\n', false);
+				for (int i = 0; i < depth; i++) {
+					write(' ', false);
+					write(' ', false);
+				}
+			}
+			write('<', false);
+			state = IN_TAG;
+			write(c, true);
+			break;
+		case IN_TAG:
+			if (c == '>')
+				state = TEXT;
+			else if (c == '/')
+				state = TAG_SLASH;
+			write(c, true);
+			break;
+		case TAG_SLASH:
+			if (c == '>') {
+				depth--;
+				state = TEXT;
+				write(c, false);
+			} else {
+				state = IN_TAG;
+				write(c, true);
+			}
+			break;
+		}
+		return !refused;
+	}
+
+	// A call whose own characters are `own`, then those of its nested call: returns its result.
+	int call(const std::string &own, const std::string &nested)
+	{
+		out.clear();
+		for (char c : own)
+			if (!put(c))
+				return -1;
+		for (char c : nested)
+			if (!put(c))
+				break; // the nested call's failure is its own
+		return static_cast<int>(own.size());
+	}
+};
+
+// Takes `capacity` bytes, then refuses; unbuffered, so that every write of the formatter is one.
+struct Stream {
+	std::string text;
+	size_t capacity;
+
+	static ssize_t write(void *cookie, const char *data, size_t size)
+	{
+		Stream *s = static_cast<Stream *>(cookie);
+		const size_t room = s->capacity - s->text.size();
+		if (room == 0)
+			return -1;
+		const size_t n = size < room ? size : room;
+		s->text.append(data, n);
+		return static_cast<ssize_t>(n);
+	}
+};
+
+struct Directive {
+	bool left = false, plus = false, blank = false, alternate = false, zero = false;
+	bool hasPrecision = false;
+	int stars = 0;
+	int width = 0;
+	int precision = 0;
+	char length = 0;
+	char conversion = 0; // 0: the format ended inside the directive
+	bool tooLong = false;
+};
+
+int digitsAt(const char *&p, bool &tooLong)
+{
+	int n = 0;
+	size_t count = 0;
+	for (; *p >= '0' && *p <= '9'; p++, count++)
+		if (count < MAX_DIGITS)
+			n = n * 10 + (*p - '0');
+	if (count > MAX_DIGITS)
+		tooLong = true;
+	return n;
+}
+
+// Reads the directive after a "%"; p is left after it.
+Directive parse(const char *&p, const int *stars)
+{
+	Directive d;
+	for (;; p++) {
+		if (*p == '-')
+			d.left = true;
+		else if (*p == '+')
+			d.plus = true;
+		else if (*p == ' ')
+			d.blank = true;
+		else if (*p == '#')
+			d.alternate = true;
+		else if (*p == '0')
+			d.zero = true;
+		else
+			break;
+	}
+	if (*p == '*') {
+		p++;
+		const int w = stars[d.stars++];
+		d.left = d.left || w < 0;
+		d.width = w < 0 ? -w : w;
+	} else {
+		d.width = digitsAt(p, d.tooLong);
+	}
+	if (*p == '.') {
+		p++;
+		if (*p == '*') {
+			p++;
+			d.precision = stars[d.stars++];
+		} else {
+			d.precision = digitsAt(p, d.tooLong);
+		}
+		d.hasPrecision = d.precision >= 0;
+	}
+	if (*p == 'h' || *p == 'l' || *p == 'L')
+		d.length = *p++;
+	if (*p)
+		d.conversion = *p++;
+	return d;
+}
+
+template <class A> int callWith(FILE *f, const char *piece, const Directive &d, const int *s, A a)
+{
+	switch (d.stars) {
+	case 0:
+		return html_fprintf(f, piece, a);
+	case 1:
+		return html_fprintf(f, piece, s[0], a);
+	default:
+		return html_fprintf(f, piece, s[0], s[1], a);
+	}
+}
+
+int cCall(char *buf, size_t size, const char *format, const Directive &d, const int *s, int v)
+{
+	switch (d.stars) {
+	case 0:
+		return snprintf(buf, size, format, v);
+	case 1:
+		return snprintf(buf, size, format, s[0], v);
+	default:
+		return snprintf(buf, size, format, s[0], s[1], v);
+	}
+}
+
+// Whether C's printf writes what the formatter writes for this numeric directive.
+bool agrees(const Directive &d, int value)
+{
+	const char c = d.conversion;
+	const bool isSigned = c == 'd' || c == 'i';
+	const int v = d.length == 'h' ? (isSigned ? static_cast<int16_t>(value)
+	                                          : static_cast<int>(value & 0xffff))
+	                              : value;
+	if (c == 'u' && (d.plus || d.blank))
+		return false; // the formatter signs %u as well
+	if ((isSigned || c == 'u') && d.alternate)
+		return false;
+	const bool sign = isSigned && (v < 0 || d.plus || d.blank);
+	const bool prefix = d.alternate && v != 0 && c != 'd' && c != 'i' && c != 'u';
+	if (d.hasPrecision) // C's precision counts digits only, and gives none for a 0
+		return !d.zero && !sign && !prefix && !(d.precision == 0 && v == 0);
+	if (d.zero) // C puts the zeros after the sign and prefix, and never on the right
+		return !d.left && !sign && !prefix;
+	return true;
+}
+
+std::string directiveText(const char *start, const char *end, bool keepLength)
+{
+	std::string text;
+	for (const char *p = start; p < end; p++)
+		if (keepLength || (*p != 'l' && *p != 'L'))
+			text += *p;
+	return text;
+}
+
+std::string unsignedText(unsigned v, unsigned base)
+{
+	std::string digits;
+	do {
+		digits.insert(digits.begin(), "0123456789ABCDEF"[v % base]);
+		v /= base;
+	} while (v != 0);
+	return digits;
+}
+
+[[noreturn]] void finding(const char *what, const std::string &piece)
+{
+	fprintf(stderr, "html_format_fuzz: %s in the call of \"%s\"\n", what, piece.c_str());
+	abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size < INT_COUNT * sizeof(int32_t) || size - INT_COUNT * sizeof(int32_t) > MAX_FORMAT)
+		return 0;
+	int ints[INT_COUNT];
+	for (size_t i = 0; i < INT_COUNT; i++) {
+		uint32_t u = 0;
+		for (size_t b = 0; b < sizeof(u); b++)
+			u |= static_cast<uint32_t>(data[i * sizeof(u) + b]) << (8 * b);
+		ints[i] = static_cast<int>(u);
+	}
+	const int stars[2] = {static_cast<int>(ints[1] % STAR_RANGE),
+	                      static_cast<int>(ints[2] % STAR_RANGE)};
+	const int value = ints[0];
+	const char *text = TEXTS[static_cast<unsigned>(ints[3]) % TEXT_COUNT];
+	unsigned char mac[MAC_LEN];
+	memcpy(mac, data, MAC_LEN);
+	const std::string format(reinterpret_cast<const char *>(data) + INT_COUNT * sizeof(int32_t),
+	                         size - INT_COUNT * sizeof(int32_t));
+
+	// The last int's high half: bit 15 set, a stream that takes all; else the bytes it takes.
+	Stream sink{std::string(), (ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff)};
+	cookie_io_functions_t io{};
+	io.write = &Stream::write;
+	FILE *stream = fopencookie(&sink, "w", io);
+	if (!stream)
+		return 0;
+	setvbuf(stream, nullptr, _IONBF, 0);
+	tag_state = TEXT;
+	tag_depth = 0;
+	Model model;
+	model.capacity = sink.capacity;
+	size_t seen = 0;
+
+	for (const char *p = format.c_str(); *p;) {
+		// One piece: text up to a "%", then that directive.
+		const char *start = p;
+		while (*p && *p != '%')
+			p++;
+		const std::string literal(start, p);
+		Directive d;
+		const char *directive = p;
+		if (*p == '%') {
+			p++;
+			d = parse(p, stars);
+		}
+		if (d.tooLong)
+			break;
+		const std::string piece(start, p);
+
+		// What the call hands to the filter: its own characters, then a nested call's.
+		std::string own = literal, nested;
+		bool known = true;
+		int stored = -7, expectedStored = -7;
+		int result;
+		const char c = d.conversion;
+		switch (c) {
+		case 'd':
+		case 'i':
+		case 'u':
+		case 'o':
+		case 'x':
+		case 'X': {
+			result = callWith(stream, piece.c_str(), d, stars, value);
+			known = agrees(d, value);
+			if (known) {
+				char expected[256];
+				const std::string cFormat = directiveText(directive, p, false);
+				cCall(expected, sizeof(expected), cFormat.c_str(), d, stars, value);
+				own += expected;
+			}
+			break;
+		}
+		case 'b':
+			result = callWith(stream, piece.c_str(), d, stars, value);
+			known = !d.hasPrecision && !d.plus && !d.blank;
+			if (known) {
+				const unsigned v = static_cast<unsigned>(value) &
+				                   (d.length == 'h' ? 0xffffu : 0xffffffffu);
+				const std::string digits = unsignedText(v, 2);
+				const size_t fill = static_cast<size_t>(d.width) > digits.size()
+				                            ? d.width - digits.size()
+				                            : 0;
+				const std::string pad(fill, d.zero ? '0' : ' ');
+				own += d.left ? digits + pad : pad + digits;
+			}
+			break;
+		case 'p':
+			result =
+			        callWith(stream, piece.c_str(), d, stars, static_cast<void *>(mac));
+			known = false;
+			break;
+		case 'c':
+			result = callWith(stream, piece.c_str(), d, stars, value);
+			own += static_cast<char>(value);
+			known = (value & 0xff) != 0;
+			break;
+		case 's':
+			result = callWith(stream, piece.c_str(), d, stars, text);
+			own += text;
+			break;
+		case 'q':
+			result = callWith(stream, piece.c_str(), d, stars, text);
+			own += std::string("\"") + text + "\"";
+			break;
+		case 'm':
+			result = callWith(stream, piece.c_str(), d, stars, mac);
+			for (int i = 0; i < MAC_LEN; i++) {
+				if (i > 0 && !d.alternate)
+					own += ':';
+				own += unsignedText(mac[i] >> 4, 16) +
+				       unsignedText(mac[i] & 0xf, 16);
+			}
+			break;
+		case 'C':
+			result = callWith(stream, piece.c_str(), d, stars, text);
+			nested = std::string("class=\"") + text + "\"";
+			break;
+		case 'I':
+			result = callWith(stream, piece.c_str(), d, stars, value);
+			nested = "id=\"I" + unsignedText(static_cast<unsigned>(value), 10) + "\"";
+			break;
+		case 'V':
+			result = callWith(stream, piece.c_str(), d, stars, text);
+			for (const char *t = text; *t; t++)
+				own += std::string("<span class=\"vert\">") +
+				       (*t == ' ' ? std::string("&nbsp;") : std::string(1, *t)) +
+				       "</span>";
+			break;
+		case 'n':
+			result = callWith(stream, piece.c_str(), d, stars, &stored);
+			expectedStored = static_cast<int>(own.size());
+			break;
+		case 0: // the format ended inside the directive
+			result = callWith(stream, piece.c_str(), d, stars, 0);
+			break;
+		default: // "%" and unknown conversions stand as text
+			result = callWith(stream, piece.c_str(), d, stars, 0);
+			own += c;
+			break;
+		}
+		const std::string written = sink.text.substr(seen);
+		seen = sink.text.size();
+
+		if (!known) {
+			model.state = tag_state;
+			model.depth = tag_depth;
+			model.taken = sink.text.size();
+			continue;
+		}
+		const int expected = model.call(own, nested);
+		if (result != expected)
+			finding("another result", piece);
+		if (stored != (expected < 0 ? -7 : expectedStored))
+			finding("%n stored another count", piece);
+		if (written != model.out)
+			finding("other bytes", piece);
+		if (tag_state != model.state || tag_depth != model.depth)
+			finding("another filter state or depth", piece);
+	}
+	fclose(stream);
+	return 0;
+}
