@@ -3,14 +3,13 @@
 // (`surveyrep -c 0` against a program that makes the same platform calls and writes the same
 // bytes at once, their CPU taken from the kernel's accounting of each child). Each on a file in
 // /tmp and on /dev/shm; prints the ratios.
-#include "survey_fixture.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/survey_report.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
-
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>

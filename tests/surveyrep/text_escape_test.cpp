@@ -5,6 +5,7 @@
 #include "surveyrep/report_parts.h"
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
+#include "tests/support/capture.h"
 #include "tests/surveyrep/html_walker.h"
 #include "tests/surveyrep/survey_fixture.h"
 
@@ -76,13 +77,7 @@ const EscapeCase CASES[] = {
 
 std::string consoleLine(const SS_BssRecord &record)
 {
-	char *data = nullptr;
-	size_t size = 0;
-	FILE *out = open_memstream(&data, &size);
-	printApRecord(out, &record);
-	fclose(out);
-	std::string text(data, size);
-	free(data);
+	const std::string text = capture([&record](FILE *out) { printApRecord(out, &record); });
 	return text.substr(0, text.find('\n'));
 }
 
@@ -90,14 +85,7 @@ HtmlDocument renderReport(const SS_SurveyTable *table)
 {
 	tag_state = TEXT;
 	tag_depth = 0;
-	char *data = nullptr;
-	size_t size = 0;
-	FILE *file = open_memstream(&data, &size);
-	writeReportDocument(file, table);
-	fclose(file);
-	const std::string text(data, size);
-	free(data);
-	return parseHtml(text);
+	return parseHtml(capture([table](FILE *file) { writeReportDocument(file, table); }));
 }
 
 std::string cellText(const HtmlDocument &doc, const char *rowClass)
@@ -158,13 +146,7 @@ TEST(TextEscape, SequencesCutByTheFieldsEnd)
 		r.channelPower[0] = 0xac;
 		r.flags = SS_FLAG_COUNTRY;
 
-		char *data = nullptr;
-		size_t size = 0;
-		FILE *out = open_memstream(&data, &size);
-		printApRecord(out, &r);
-		fclose(out);
-		const std::string listing(data, size);
-		free(data);
+		const std::string listing = capture([&r](FILE *out) { printApRecord(out, &r); });
 		EXPECT_NE(std::string::npos,
 		          listing.find("\nCountry " + std::string(c.expected) + "\n"))
 		        << listing;
