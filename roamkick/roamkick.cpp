@@ -3,9 +3,10 @@
 #include "AdapterHandles.h"
 #include "AssociationState.h"
 #include "RoamTriggerRecord.h"
+#include "common/decimal_number.h"
+#include "common/standard_descriptors.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace
@@ -15,11 +16,15 @@ constexpr const char kInterface[] = "tiwlan0";
 
 int main(int argc, char **argv)
 {
+	// Before any socket: a closed standard input would hand descriptor 0, which the adapter
+	// layer reads as "no socket", to the control socket.
+	if (openStandardDescriptors() != 0)
+		return 1;
 	// The progress lines are meant to be watched, also through a pipe.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	const bool noArguments = argc < 2;
-	int period = noArguments ? 0 : atoi(argv[1]);
+	int period = noArguments ? 0 : decimalNumber(argv[1]);
 	bool optionL = argc > 2 && (argv[2][0] == 'L' || argv[2][0] == 'l');
 
 	printf("Invoking Adapter Init \n");

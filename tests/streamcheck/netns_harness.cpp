@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -294,6 +295,63 @@ Outcome Program::finish()
 	return {out, err, status, cpuSeconds};
 }
 
+SlowConsole::SlowConsole()
+{
+	const char *tmp = getenv("TMPDIR");
+	std::string pattern =
+	        std::string(tmp && *tmp ? tmp : "/tmp") + "/streamcheck-console-XXXXXX";
+	std::vector<char> name(pattern.begin(), pattern.end());
+	name.push_back('\0');
+	if (!mkdtemp(name.data()))
+		return;
+	dir = name.data();
+	fifo = dir + "/console";
+	if (mkfifo(fifo.c_str(), 0600) != 0)
+		return;
+	// Opened for reading first, so that the program's open for writing does not block.
+	fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd >= 0)
+		fcntl(fd, F_SETPIPE_SZ, 4096);
+}
+
+void SlowConsole::start()
+{
+	drainer = std::thread([this] {
+		const size_t CHUNK = 128;
+		const auto PACE = std::chrono::milliseconds(10);
+		for (auto end = Clock::now() + GUARD; fd >= 0 && Clock::now() < end;) {
+			pollfd p = {fd, POLLIN, 0};
+			if (poll(&p, 1, 100) < 0 && errno != EINTR)
+				break;
+			char buffer[CHUNK];
+			ssize_t n = read(fd, buffer, sizeof(buffer));
+			if (n == 0)
+				break; // the writer has closed its end
+			if (n > 0)
+				text.append(buffer, size_t(n));
+			std::this_thread::sleep_for(PACE);
+		}
+	});
+}
+
+std::string SlowConsole::finish()
+{
+	if (drainer.joinable())
+		drainer.join();
+	return text;
+}
+
+SlowConsole::~SlowConsole()
+{
+	finish();
+	if (fd >= 0)
+		close(fd);
+	if (!fifo.empty())
+		unlink(fifo.c_str());
+	if (!dir.empty())
+		rmdir(dir.c_str());
+}
+
 bool exitedWith(int status, int code)
 {
 	return WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -374,6 +432,24 @@ bool MulticastSender::send(const std::vector<unsigned char> &bytes) const
 	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
 	return sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to),
 	              sizeof(to)) == ssize_t(bytes.size());
+}
+
+std::size_t
+MulticastSender::sendBurst(const std::vector<std::vector<unsigned char>> &datagrams) const
+{
+	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
+	std::vector<iovec> io(datagrams.size());
+	std::vector<mmsghdr> messages(datagrams.size());
+	for (std::size_t i = 0; i < datagrams.size(); i++) {
+		io[i] = {const_cast<unsigned char *>(datagrams[i].data()), datagrams[i].size()};
+		messages[i] = {};
+		messages[i].msg_hdr.msg_name = &to;
+		messages[i].msg_hdr.msg_namelen = sizeof(to);
+		messages[i].msg_hdr.msg_iov = &io[i];
+		messages[i].msg_hdr.msg_iovlen = 1;
+	}
+	int sent = sendmmsg(fd, messages.data(), unsigned(messages.size()), 0);
+	return sent < 0 ? 0 : std::size_t(sent);
 }
 
 MulticastReceiver::MulticastReceiver(const char *group, uint16_t port)

@@ -3,9 +3,11 @@
 #ifndef TESTS_STREAMCHECK_NETNS_HARNESS_H
 #define TESTS_STREAMCHECK_NETNS_HARNESS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // Re-runs this test program under `unshare -rn` (unless it is only listing its tests) and brings
@@ -66,6 +68,27 @@ private:
 	bool reap(int options);
 };
 
+// A console slower than the stream, as a serial line is: a FIFO of one page that a thread
+// drains at about 12 KB/s. A program started with path() as its output file writes into it.
+class SlowConsole
+{
+public:
+	SlowConsole();
+	~SlowConsole();
+	SlowConsole(const SlowConsole &) = delete;
+	SlowConsole &operator=(const SlowConsole &) = delete;
+	const std::string &path() const { return fifo; }
+	// Starts draining; call once the program holds the writing end.
+	void start();
+	// Everything written, once the program has closed its end (or the guard ran out).
+	std::string finish();
+
+private:
+	std::string dir, fifo, text;
+	int fd = -1;
+	std::thread drainer;
+};
+
 bool exitedWith(int status, int code);
 
 bool isMember(const char *group);
@@ -83,6 +106,8 @@ public:
 	MulticastSender(const char *group, uint16_t port);
 	~MulticastSender();
 	bool send(const std::vector<unsigned char> &bytes) const;
+	// Sends the datagrams with as few system calls as the system allows; the number sent.
+	std::size_t sendBurst(const std::vector<std::vector<unsigned char>> &datagrams) const;
 
 private:
 	int fd;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -166,6 +167,23 @@ TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 	                 "---------------------------------------------------------------\n"
 	                 "% : \t 8.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
 	                 "75.00 \n")},
+	        {"gaps of two thousand million numbers, from any sender",
+	         "-r",
+	         {{1, 176}, {INT_MAX, 176}, {1, 176}, {INT_MAX, 176}},
+	         "r" + std::string(50, 'D') + "\n(2147483595 more dropped)\nrL" +
+	                 std::string(50, 'D') + "\n(2147483595 more dropped)\nr",
+	         statistics(
+	                 "Total packets sent = 4294967293\n"
+	                 "Total packets received = 3\n"
+	                 "Total packets dropped = 4294967290\n"
+	                 "Total # of late or repeats = 1\n"
+	                 "Percentage received = 0.00 % \n"
+	                 "Percentage dropped= 100.00 % \n",
+	                 "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 2 \n"
+	                 "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 18+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n")},
 	        {"sixty in order from 10", "-R", inOrder(10, 60),
 	         std::string(50, 'r') + "\n" + std::string(10, 'r'),
 	         statistics(
@@ -215,6 +233,54 @@ TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
 	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 	EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+}
+
+// A flood faster than the console takes the marks: every wait finds a datagram ready. The
+// interrupt must still end the receiver at the next loop test, not when the flood stops; the
+// flood goes on until the receiver has ended, up to a guard.
+TEST_F(StreamcheckEndToEnd, InterruptUnderAFloodEndsTheReceiver)
+{
+	SlowConsole console;
+	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
+	                                  console.path().c_str());
+	console.start();
+	ASSERT_TRUE(waitForMembership(GROUP, receiver));
+
+	const int BURST = 256;
+	const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	MulticastSender sender(GROUP, PORT_NUMBER);
+	std::vector<std::vector<unsigned char>> burst(BURST, wireBytes({0, DATAGRAM_SIZE}));
+	const uint64_t before = udpDatagramsRead();
+	uint32_t sequence = 1;
+	bool interrupted = false, endedInFlood = false;
+	while (std::chrono::steady_clock::now() < guard) {
+		for (auto &datagram : burst) {
+			for (int i = 0; i < 4; i++)
+				datagram[4 + i] = uint8_t(sequence >> (8 * i));
+			sequence++;
+		}
+		sender.sendBurst(burst);
+		// Past the console's page of buffer, the receiver goes at the console's pace.
+		if (!interrupted && udpDatagramsRead() - before >= 8192) {
+			receiver.interrupt();
+			interrupted = true;
+		} else if (interrupted && receiver.hasExited()) {
+			endedInFlood = true;
+			break;
+		}
+	}
+	EXPECT_TRUE(interrupted) << "the receiver was never flooded";
+	EXPECT_TRUE(endedInFlood) << "the receiver did not end while the flood went on";
+
+	Outcome outcome = receiver.finish();
+	const std::string out = console.finish();
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+	const std::string start = std::string(HEADER) + FILTER_LINE;
+	EXPECT_EQ(out.substr(0, start.size()), start);
+	EXPECT_NE(out.find(std::string("\n") + END_LINE + "Total packets sent = "),
+	          std::string::npos)
+	        << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 }
 
 TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
@@ -283,6 +349,29 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 	}
 }
 
+// A port text that reads as 0 would bind a random port or send where nothing can be sent.
+TEST_F(StreamcheckEndToEnd, PortsThatReadAsZeroAreRefused)
+{
+	const char *const ports[] = {"",  "abc",    "0x10",      "65536",
+	                             "0", "-65536", "131072abc", "-99999999999"};
+	for (const char *mode : {"-s", "-r"}) {
+		for (const char *port : ports) {
+			SCOPED_TRACE(std::string(mode) + " port '" + port + "'");
+			trace.clear();
+			Outcome outcome = start({mode, GROUP, port}).finish();
+			EXPECT_EQ(outcome.out, "");
+			EXPECT_EQ(outcome.err,
+			          "streamcheck: port \"" + std::string(port) + "\" reads as 0\n");
+			EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+			EXPECT_TRUE(trace.lines().empty())
+			        << "no platform call before the port is checked";
+		}
+	}
+	Outcome outcome = start({"-r", GROUP, "000000000000000000000000000000"}).finish();
+	EXPECT_EQ(outcome.err, "streamcheck: port \"000000000000000000000000...\" reads as 0\n");
+	EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+}
+
 void expectTestDatagram(const Received &r, int32_t sequence)
 {
 	ASSERT_EQ(r.bytes.size(), size_t(DATAGRAM_SIZE));
@@ -331,10 +420,11 @@ TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 	}
 }
 
-// Port text without digits is port 0, to which no datagram can be sent: every send fails.
+// Without a route for the group every send fails.
 TEST_F(StreamcheckEndToEnd, SendFailureMarks)
 {
-	Program sender = start({"-s", GROUP, "abc"});
+	ASSERT_TRUE(multicastRoute(false));
+	Program sender = start({"-s", GROUP, PORT});
 	std::string firstLines = std::string(HEADER);
 	for (int i = 1; i < 50; i++)
 		firstLines += "sX";
