@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -179,7 +180,7 @@ Program Program::start(const std::string &path, const std::vector<std::string> &
 	if (outputFile) {
 		outPipe[0] = errPipe[0] = -1;
 		outPipe[1] = open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		errPipe[1] = dup(outPipe[1]);
+		errPipe[1] = fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
 	} else if (pipe2(outPipe, O_CLOEXEC) < 0 || pipe2(errPipe, O_CLOEXEC) < 0) {
 		return p;
 	}
@@ -295,7 +296,7 @@ Outcome Program::finish()
 	return {out, err, status, cpuSeconds};
 }
 
-SlowConsole::SlowConsole()
+HeldConsole::HeldConsole()
 {
 	const char *tmp = getenv("TMPDIR");
 	std::string pattern =
@@ -310,40 +311,44 @@ SlowConsole::SlowConsole()
 		return;
 	// Opened for reading first, so that the program's open for writing does not block.
 	fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd >= 0)
-		fcntl(fd, F_SETPIPE_SZ, 4096);
+	if (fd >= 0 && fcntl(fd, F_SETPIPE_SZ, CAPACITY) != CAPACITY) {
+		close(fd);
+		fd = -1;
+	}
 }
 
-void SlowConsole::start()
+int HeldConsole::waiting() const
 {
-	drainer = std::thread([this] {
-		const size_t CHUNK = 128;
-		const auto PACE = std::chrono::milliseconds(10);
-		for (auto end = Clock::now() + GUARD; fd >= 0 && Clock::now() < end;) {
-			pollfd p = {fd, POLLIN, 0};
-			if (poll(&p, 1, 100) < 0 && errno != EINTR)
-				break;
-			char buffer[CHUNK];
-			ssize_t n = read(fd, buffer, sizeof(buffer));
-			if (n == 0)
-				break; // the writer has closed its end
-			if (n > 0)
-				text.append(buffer, size_t(n));
-			std::this_thread::sleep_for(PACE);
-		}
-	});
+	int count = -1;
+	if (fd < 0 || ioctl(fd, FIONREAD, &count) != 0)
+		return -1;
+	return count;
 }
 
-std::string SlowConsole::finish()
+bool HeldConsole::waitUntilWaiting(int count) const
 {
-	if (drainer.joinable())
-		drainer.join();
+	return waitFor([&] { return waiting() >= count; });
+}
+
+std::string HeldConsole::release()
+{
+	std::string text;
+	for (auto end = Clock::now() + GUARD; fd >= 0 && Clock::now() < end;) {
+		pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 100) < 0 && errno != EINTR)
+			break;
+		char buffer[4096];
+		ssize_t n = read(fd, buffer, sizeof(buffer));
+		if (n == 0)
+			break; // the writer has closed its end
+		if (n > 0)
+			text.append(buffer, size_t(n));
+	}
 	return text;
 }
 
-SlowConsole::~SlowConsole()
+HeldConsole::~HeldConsole()
 {
-	finish();
 	if (fd >= 0)
 		close(fd);
 	if (!fifo.empty())
@@ -417,6 +422,11 @@ bool waitUntilRead(uint64_t count, uint16_t port)
 	return waitFor([&] { return udpDatagramsRead() >= count && queuedOn(port) == 0; });
 }
 
+bool waitUntilQueued(uint16_t port)
+{
+	return waitFor([&] { return queuedOn(port) > 0; });
+}
+
 MulticastSender::MulticastSender(const char *group_, uint16_t port_)
     : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)), group(group_), port(port_)
 {
@@ -432,24 +442,6 @@ bool MulticastSender::send(const std::vector<unsigned char> &bytes) const
 	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
 	return sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to),
 	              sizeof(to)) == ssize_t(bytes.size());
-}
-
-std::size_t
-MulticastSender::sendBurst(const std::vector<std::vector<unsigned char>> &datagrams) const
-{
-	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
-	std::vector<iovec> io(datagrams.size());
-	std::vector<mmsghdr> messages(datagrams.size());
-	for (std::size_t i = 0; i < datagrams.size(); i++) {
-		io[i] = {const_cast<unsigned char *>(datagrams[i].data()), datagrams[i].size()};
-		messages[i] = {};
-		messages[i].msg_hdr.msg_name = &to;
-		messages[i].msg_hdr.msg_namelen = sizeof(to);
-		messages[i].msg_hdr.msg_iov = &io[i];
-		messages[i].msg_hdr.msg_iovlen = 1;
-	}
-	int sent = sendmmsg(fd, messages.data(), unsigned(messages.size()), 0);
-	return sent < 0 ? 0 : std::size_t(sent);
 }
 
 MulticastReceiver::MulticastReceiver(const char *group, uint16_t port)

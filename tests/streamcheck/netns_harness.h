@@ -3,11 +3,9 @@
 #ifndef TESTS_STREAMCHECK_NETNS_HARNESS_H
 #define TESTS_STREAMCHECK_NETNS_HARNESS_H
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
 
 // Re-runs this test program under `unshare -rn` (unless it is only listing its tests) and brings
@@ -68,25 +66,27 @@ private:
 	bool reap(int options);
 };
 
-// A console slower than the stream, as a serial line is: a FIFO of one page that a thread
-// drains at about 12 KB/s. A program started with path() as its output file writes into it.
-class SlowConsole
+// A console that takes nothing until told to: a FIFO of one page, so that a program writing to
+// it blocks at a known point. A program started with path() as its output file writes into it.
+class HeldConsole
 {
 public:
-	SlowConsole();
-	~SlowConsole();
-	SlowConsole(const SlowConsole &) = delete;
-	SlowConsole &operator=(const SlowConsole &) = delete;
+	static const int CAPACITY = 4096;
+	HeldConsole();
+	~HeldConsole();
+	HeldConsole(const HeldConsole &) = delete;
+	HeldConsole &operator=(const HeldConsole &) = delete;
 	const std::string &path() const { return fifo; }
-	// Starts draining; call once the program holds the writing end.
-	void start();
-	// Everything written, once the program has closed its end (or the guard ran out).
-	std::string finish();
+	// Bytes written and not yet taken.
+	int waiting() const;
+	// Waits until count bytes are waiting (or a long guard time has passed).
+	bool waitUntilWaiting(int count) const;
+	// Takes everything, from now until the program closes its end; returns what it wrote.
+	std::string release();
 
 private:
-	std::string dir, fifo, text;
+	std::string dir, fifo;
 	int fd = -1;
-	std::thread drainer;
 };
 
 bool exitedWith(int status, int code);
@@ -99,6 +99,8 @@ bool waitForMembership(const char *group, Program &program);
 uint64_t udpDatagramsRead();
 // Waits until count datagrams are read and nothing is left queued on port.
 bool waitUntilRead(uint64_t count, uint16_t port);
+// Waits until datagrams are queued on port, unread.
+bool waitUntilQueued(uint16_t port);
 
 class MulticastSender
 {
@@ -106,8 +108,6 @@ public:
 	MulticastSender(const char *group, uint16_t port);
 	~MulticastSender();
 	bool send(const std::vector<unsigned char> &bytes) const;
-	// Sends the datagrams with as few system calls as the system allows; the number sent.
-	std::size_t sendBurst(const std::vector<std::vector<unsigned char>> &datagrams) const;
 
 private:
 	int fd;

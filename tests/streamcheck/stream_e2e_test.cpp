@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -55,17 +54,19 @@ std::string statistics(const char *counts, const char *runs)
 	return std::string(counts) + RULE + RUNS_HEADING + runs;
 }
 
-const std::string NOTHING_RECEIVED = statistics(
-        "Total packets sent = 0\n"
-        "Total packets received = 0\n"
-        "Total packets dropped = 0\n"
-        "Total # of late or repeats = 0\n"
-        "Percentage received = 0.00 % \n"
-        "Percentage dropped= 0.00 % \n",
+const char NOTHING_LOST_RUNS[] =
         "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
         "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
         "---------------------------------------------------------------\n"
-        "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n");
+        "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n";
+
+const std::string NOTHING_RECEIVED = statistics("Total packets sent = 0\n"
+                                                "Total packets received = 0\n"
+                                                "Total packets dropped = 0\n"
+                                                "Total # of late or repeats = 0\n"
+                                                "Percentage received = 0.00 % \n"
+                                                "Percentage dropped= 0.00 % \n",
+                                                NOTHING_LOST_RUNS);
 
 std::string receiverOutput(const std::string &marks, const std::string &block)
 {
@@ -235,51 +236,53 @@ TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
 	EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
 }
 
-// A flood faster than the console takes the marks: every wait finds a datagram ready. The
-// interrupt must still end the receiver at the next loop test, not when the flood stops; the
-// flood goes on until the receiver has ended, up to a guard.
-TEST_F(StreamcheckEndToEnd, InterruptUnderAFloodEndsTheReceiver)
+// An interrupt that comes while datagrams are queued ends the receiver at the next loop test:
+// the wait, which finds a datagram ready, does not take it. The receiver is held at a known
+// datagram by a console that takes nothing (its write blocks with SIGINT blocked), more datagrams
+// are queued behind it, and then SIGINT comes: none of those may be accounted.
+TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 {
-	SlowConsole console;
+	HeldConsole console;
 	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
 	                                  console.path().c_str());
-	console.start();
 	ASSERT_TRUE(waitForMembership(GROUP, receiver));
 
-	const int BURST = 256;
-	const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	const int LINE = 51; // 50 marks and the line end
+	const int opening = int(strlen(HEADER) + strlen(FILTER_LINE));
+	const int fullLines = (HeldConsole::CAPACITY - opening) / LINE;
+	const int accounted = (fullLines + 1) * 50; // the next line's write blocks
 	MulticastSender sender(GROUP, PORT_NUMBER);
-	std::vector<std::vector<unsigned char>> burst(BURST, wireBytes({0, DATAGRAM_SIZE}));
 	const uint64_t before = udpDatagramsRead();
-	uint32_t sequence = 1;
-	bool interrupted = false, endedInFlood = false;
-	while (std::chrono::steady_clock::now() < guard) {
-		for (auto &datagram : burst) {
-			for (int i = 0; i < 4; i++)
-				datagram[4 + i] = uint8_t(sequence >> (8 * i));
-			sequence++;
-		}
-		sender.sendBurst(burst);
-		// Past the console's page of buffer, the receiver goes at the console's pace.
-		if (!interrupted && udpDatagramsRead() - before >= 8192) {
-			receiver.interrupt();
-			interrupted = true;
-		} else if (interrupted && receiver.hasExited()) {
-			endedInFlood = true;
-			break;
+	for (int sequence = 1; sequence <= accounted; sequence++) {
+		ASSERT_TRUE(sender.send(wireBytes({sequence, DATAGRAM_SIZE})));
+		if (sequence % 50 == 0) {
+			ASSERT_TRUE(waitUntilRead(before + uint64_t(sequence), PORT_NUMBER));
 		}
 	}
-	EXPECT_TRUE(interrupted) << "the receiver was never flooded";
-	EXPECT_TRUE(endedInFlood) << "the receiver did not end while the flood went on";
+	ASSERT_TRUE(console.waitUntilWaiting(opening + fullLines * LINE));
 
+	const int QUEUED = 40;
+	for (int i = 1; i <= QUEUED; i++)
+		ASSERT_TRUE(sender.send(wireBytes({accounted + i, DATAGRAM_SIZE})));
+	ASSERT_TRUE(waitUntilQueued(PORT_NUMBER));
+	receiver.interrupt();
+	const std::string out = console.release();
 	Outcome outcome = receiver.finish();
-	const std::string out = console.finish();
+
+	std::string marks;
+	for (int i = 0; i <= fullLines; i++)
+		marks += std::string(50, 'r') + "\n";
+	const std::string sent = std::to_string(accounted);
+	EXPECT_EQ(out, receiverOutput(marks, statistics(("Total packets sent = " + sent +
+	                                                 "\nTotal packets received = " + sent +
+	                                                 "\n"
+	                                                 "Total packets dropped = 0\n"
+	                                                 "Total # of late or repeats = 0\n"
+	                                                 "Percentage received = 100.00 % \n"
+	                                                 "Percentage dropped= 0.00 % \n")
+	                                                        .c_str(),
+	                                                NOTHING_LOST_RUNS)));
 	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
-	const std::string start = std::string(HEADER) + FILTER_LINE;
-	EXPECT_EQ(out.substr(0, start.size()), start);
-	EXPECT_NE(out.find(std::string("\n") + END_LINE + "Total packets sent = "),
-	          std::string::npos)
-	        << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 }
 
