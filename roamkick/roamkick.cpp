@@ -1,17 +1,17 @@
 // roamkick: once per period, asks the WLAN driver for the association state and, while associated,
 // sends it the roaming trigger.
-#include "AdapterHandles.h"
-#include "AssociationState.h"
-#include "RoamTriggerRecord.h"
 #include "common/decimal_number.h"
 #include "common/standard_descriptors.h"
+#include "roamkick/roam_trigger_record.h"
+#include "wlan_adapter/adapter_registry.h"
 
-#include <stdio.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace
 {
-constexpr const char kInterface[] = "tiwlan0";
+constexpr const char INTERFACE[] = "tiwlan0";
 } // namespace
 
 int main(int argc, char **argv)
@@ -25,13 +25,15 @@ int main(int argc, char **argv)
 
 	const bool noArguments = argc < 2;
 	int period = noArguments ? 0 : decimalNumber(argv[1]);
+	// The option word's flag travels to the driver in the record's optionL word; the tool gives
+	// it no meaning of its own.
 	bool optionL = argc > 2 && (argv[2][0] == 'L' || argv[2][0] == 'l');
 
 	printf("Invoking Adapter Init \n");
-	void *adapter = Adapter_Open(kInterface);
+	void *adapter = Adapter_Open(INTERFACE);
 
 	RoamTriggerRecord record{};
-	record.triggerId = kRoamTriggerId;
+	record.triggerId = ROAM_TRIGGER_ID;
 	record.optionL = optionL ? 1 : 0;
 
 	// A negative period would sleep for over a century: it means one pass, like 0.
@@ -42,7 +44,7 @@ int main(int argc, char **argv)
 	for (;;) {
 		uint32_t state = 0;
 		Adapter_GetAssociationState(adapter, &state);
-		if (state == kStateAssociated) {
+		if (state == STATE_ASSOCIATED) {
 			triggersSent++;
 			Adapter_SetRoamingTrigger(
 			        adapter, reinterpret_cast<const uint8_t *>(&record), sizeof record);

@@ -23,8 +23,9 @@ const char *yesNo(uint32_t value)
 // "<tr class=row><th class=rowHeading>heading</th><td class=rowData id=...>": the value follows.
 void openValueRow(FILE *file, ReportClass row, const char *heading, const void *field)
 {
-	html_fprintf(file, "<tr %C><th %C>%s</th><td %C %I>", cls(row), cls(CLASS_ROW_HEADING),
-	             heading, cls(CLASS_ROW_DATA), cellId(field, 0));
+	html_fprintf(file, "<tr %C><th %C>%s</th><td %C %I>", className(row),
+	             className(CLASS_ROW_HEADING), heading, className(CLASS_ROW_DATA),
+	             cellId(field, 0));
 }
 
 void closeValueRow(FILE *file)
@@ -124,15 +125,13 @@ void writeWarningMessage(FILE *file, const WarningRow &row, const char *message,
 	}
 }
 
-} // namespace
-
 void writeRateRow(FILE *file, const uint16_t *map, const char *label)
 {
-	html_fprintf(file, "<tr><th %C>%s</th> <td %C><table %C>", cls(CLASS_ROW_HEADING), label,
-	             cls(CLASS_EMBEDDED_TABLE), cls(CLASS_DATA_RATES));
+	html_fprintf(file, "<tr><th %C>%s</th> <td %C><table %C>", className(CLASS_ROW_HEADING),
+	             label, className(CLASS_EMBEDDED_TABLE), className(CLASS_DATA_RATES));
 	for (unsigned b = 0; b < SS_RATE_COUNT; b++)
 		if (bitSet(*map, b))
-			html_fprintf(file, "<td %C %I>%u</td>", cls(CLASS_DATA_RATES),
+			html_fprintf(file, "<td %C %I>%u</td>", className(CLASS_DATA_RATES),
 			             cellId(map, b), rateValues[b]);
 	html_fprintf(file, "</table></td></tr>\n");
 }
@@ -143,51 +142,52 @@ void writeSecurityRows(FILE *file, const SS_BssRecord *record)
 	const void *field = &record->security;
 	const unsigned multicast = s & SS_SEC_MCAST_MASK;
 
-	html_fprintf(file, "<tr %C><th %C>Multicast Cipher:</th>", cls(CLASS_MULTICAST_CIPHER),
-	             cls(CLASS_ROW_HEADING));
+	html_fprintf(file, "<tr %C><th %C>Multicast Cipher:</th>",
+	             className(CLASS_MULTICAST_CIPHER), className(CLASS_ROW_HEADING));
 	if (multicast < SS_CIPHER_COUNT)
-		html_fprintf(file, "<td %C %I>%s</td>", cls(CLASS_ROW_DATA), cellId(field, 0),
+		html_fprintf(file, "<td %C %I>%s</td>", className(CLASS_ROW_DATA), cellId(field, 0),
 		             cipherNames[multicast]);
 	else // the field has four bits but only eight ciphers have names
-		html_fprintf(file, "<td %C %I>Unknown(%u)</td>", cls(CLASS_ROW_DATA),
+		html_fprintf(file, "<td %C %I>Unknown(%u)</td>", className(CLASS_ROW_DATA),
 		             cellId(field, 0), multicast);
 	html_fprintf(file, "</tr>");
 
 	html_fprintf(file, "<tr %C><th %C>Unicast Ciphers:</th><td %C><table %C>",
-	             cls(CLASS_UNICAST_CIPHER), cls(CLASS_ROW_HEADING), cls(CLASS_EMBEDDED_TABLE),
-	             cls(CLASS_SECURITY));
+	             className(CLASS_UNICAST_CIPHER), className(CLASS_ROW_HEADING),
+	             className(CLASS_EMBEDDED_TABLE), className(CLASS_SECURITY));
 	for (unsigned b = SS_SEC_UCAST_FIRST; b <= SS_SEC_UCAST_LAST; b++)
 		if (bitSet(s, b))
-			html_fprintf(file, "<td %C %I>%s</td>", cls(CLASS_SECURITY),
+			html_fprintf(file, "<td %C %I>%s</td>", className(CLASS_SECURITY),
 			             cellId(field, b), cipherNames[b - SS_SEC_UCAST_FIRST]);
 	for (unsigned b = SS_SEC_UCAST2_FIRST; b <= SS_SEC_UCAST2_LAST; b++)
 		if (bitSet(s, b))
-			html_fprintf(file, "<td %C %I>WPA2_%s</td>", cls(CLASS_SECURITY),
+			html_fprintf(file, "<td %C %I>WPA2_%s</td>", className(CLASS_SECURITY),
 			             cellId(field, b), cipherNames[b - UCAST2_NAME_BASE]);
 	html_fprintf(file, "</table></td></tr>");
 
-	html_fprintf(file, "<tr %C><th %C>AKM:</th><td %C><table %C>", cls(CLASS_AKM),
-	             cls(CLASS_ROW_HEADING), cls(CLASS_EMBEDDED_TABLE), cls(CLASS_SECURITY));
+	html_fprintf(file, "<tr %C><th %C>AKM:</th><td %C><table %C>", className(CLASS_AKM),
+	             className(CLASS_ROW_HEADING), className(CLASS_EMBEDDED_TABLE),
+	             className(CLASS_SECURITY));
 	for (unsigned b = SS_SEC_AKM_FIRST; b <= SS_SEC_AKM_LAST; b++)
 		if (bitSet(s, b))
-			html_fprintf(file, "<td %C %I>%s</td>", cls(CLASS_SECURITY),
+			html_fprintf(file, "<td %C %I>%s</td>", className(CLASS_SECURITY),
 			             cellId(field, b), akmNames[b - SS_SEC_AKM_FIRST]);
 	html_fprintf(file, "</table></td></tr>\n");
 }
 
 void writeChannelPowerTable(FILE *file, const uint8_t *channelPower, unsigned count)
 {
-	html_fprintf(file, "<table %C width=\"%u\">", cls(CLASS_CHAN_POW), TABLE_WIDTH);
-	html_fprintf(file, "<tr %C><th %C>Channels</th>", "Channels", cls(CLASS_CHAN_POW));
+	html_fprintf(file, "<table %C width=\"%u\">", className(CLASS_CHAN_POW), TABLE_WIDTH);
+	html_fprintf(file, "<tr %C><th %C>Channels</th>", "Channels", className(CLASS_CHAN_POW));
 	for (unsigned k = 0; k < count; k++)
 		if (channelPower[k])
-			html_fprintf(file, "<td %C %I>%d</td>", cls(CLASS_CHAN_POW),
+			html_fprintf(file, "<td %C %I>%d</td>", className(CLASS_CHAN_POW),
 			             cellId(&channelPower[k], 0), k + 1);
 	html_fprintf(file, "</tr>\n");
-	html_fprintf(file, "<tr %C><th %C>Power</th>", "Power", cls(CLASS_CHAN_POW));
+	html_fprintf(file, "<tr %C><th %C>Power</th>", "Power", className(CLASS_CHAN_POW));
 	for (unsigned k = 0; k < count; k++)
 		if (channelPower[k])
-			html_fprintf(file, "<td %C %I>%d</td>", cls(CLASS_CHAN_POW),
+			html_fprintf(file, "<td %C %I>%d</td>", className(CLASS_CHAN_POW),
 			             cellId(&channelPower[k], 1),
 			             channelPower[k] & SS_CHANNEL_POWER_MASK);
 	html_fprintf(file, "</tr>\n</table>\n");
@@ -197,31 +197,31 @@ void writeAcBlock(FILE *file, const AcParamRecord *ac)
 {
 	const unsigned aci = accessCategory(*ac);
 	html_fprintf(file, "<tr><th %C colspan=\"4\"> %s AC(%d)</th></tr>",
-	             cls(CLASS_COLUMN_HEADING), accessCategoryNames[aci], aci);
+	             className(CLASS_COLUMN_HEADING), accessCategoryNames[aci], aci);
 	html_fprintf(file,
 	             "<tr><th %C colspan=\"2\">Admission Control Required:</th>"
 	             "<td %C %I colspan=\"2\">%s</td></tr>",
-	             cls(CLASS_ROW_HEADING), cls(CLASS_ROW_DATA),
+	             className(CLASS_ROW_HEADING), className(CLASS_ROW_DATA),
 	             cellId(&ac->aciAifsn, SS_AC_ACM_BIT),
 	             yesNo(bitSet(ac->aciAifsn, SS_AC_ACM_BIT)));
 	html_fprintf(file,
 	             "<tr><th %C>AIFSN</th><th %C>ECWMin</th><th %C>ECWMax</th>"
 	             "<th %C>TXOpLimit</th></tr>",
-	             cls(CLASS_COLUMN_HEADING), cls(CLASS_COLUMN_HEADING),
-	             cls(CLASS_COLUMN_HEADING), cls(CLASS_COLUMN_HEADING));
+	             className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING),
+	             className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING));
 	html_fprintf(
 	        file,
 	        "<tr><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td></tr>",
-	        cls(CLASS_COLUMN_DATA), cellId(&ac->aciAifsn, 0), ac->aciAifsn & SS_AC_AIFSN_MASK,
-	        cls(CLASS_COLUMN_DATA), cellId(&ac->ecw, 0), ac->ecw & SS_AC_ECWMIN_MASK,
-	        cls(CLASS_COLUMN_DATA), cellId(&ac->ecw, SS_AC_ECWMAX_SHIFT),
-	        ac->ecw >> SS_AC_ECWMAX_SHIFT, cls(CLASS_COLUMN_DATA), cellId(&ac->txopLimit, 0),
-	        ac->txopLimit);
+	        className(CLASS_COLUMN_DATA), cellId(&ac->aciAifsn, 0),
+	        ac->aciAifsn & SS_AC_AIFSN_MASK, className(CLASS_COLUMN_DATA), cellId(&ac->ecw, 0),
+	        ac->ecw & SS_AC_ECWMIN_MASK, className(CLASS_COLUMN_DATA),
+	        cellId(&ac->ecw, SS_AC_ECWMAX_SHIFT), ac->ecw >> SS_AC_ECWMAX_SHIFT,
+	        className(CLASS_COLUMN_DATA), cellId(&ac->txopLimit, 0), ac->txopLimit);
 }
 
 void writeAcTable(FILE *file, const SS_BssRecord *record)
 {
-	html_fprintf(file, "<table %C width=\"%u\">", cls(CLASS_B_TABLE), TABLE_WIDTH);
+	html_fprintf(file, "<table %C width=\"%u\">", className(CLASS_B_TABLE), TABLE_WIDTH);
 	for (const AcParamRecord &ac : record->acParams)
 		writeAcBlock(file, &ac);
 	html_fprintf(file, "</table>");
@@ -244,11 +244,13 @@ void writeWarningTable(FILE *file, const SS_BssRecord *record)
 	html_fprintf(file, "</table>\n");
 }
 
+} // namespace
+
 void writeApDetails(FILE *file, const SS_BssRecord *record)
 {
 	const SS_BssRecord *r = record;
-	html_fprintf(file, "<table %C id=\"M%#m\" width=\"%u\">", cls(CLASS_B_TABLE), r->bssid,
-	             TABLE_WIDTH);
+	html_fprintf(file, "<table %C id=\"M%#m\" width=\"%u\">", className(CLASS_B_TABLE),
+	             r->bssid, TABLE_WIDTH);
 
 	openValueRow(file, CLASS_AP_NAME, "AP:", r->apName);
 	writeApName(file, r);

@@ -12,7 +12,7 @@ const uint32_t PERCENT = 100;
 // A link to the access point's detail table, labelled with its name.
 void writeApLink(FILE *file, ReportClass c, const SS_BssRecord *record)
 {
-	html_fprintf(file, "<th %C><a href=\"#M%#m\">", cls(c), record->bssid);
+	html_fprintf(file, "<th %C><a href=\"#M%#m\">", className(c), record->bssid);
 	writeApName(file, record);
 	html_fprintf(file, "</a></th>");
 }
@@ -21,23 +21,21 @@ void writeNeighborCell(FILE *file, const SS_SurveyTable *table, const NeighborEn
                        const NeighborEntry *e)
 {
 	if (!e) {
-		html_fprintf(file, "<td %C>*</td>", cls(CLASS_COLUMN_DATA));
+		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
 		return;
 	}
 	const uint32_t divisor = e == own ? table->sweepTotal : own ? own->seenCount : 0;
 	if (divisor == 0) {
 		// No base to form a percentage on (no sweeps counted, or no own entry): the
 		// figures stand, the percentage is unknown.
-		html_fprintf(file, "<td %C %I>?%% %d/%d</td>", cls(CLASS_COLUMN_DATA), cellId(e, 0),
-		             e->figureA, e->figureB);
+		html_fprintf(file, "<td %C %I>?%% %d/%d</td>", className(CLASS_COLUMN_DATA),
+		             cellId(e, 0), e->figureA, e->figureB);
 		return;
 	}
 	const uint32_t percent = static_cast<uint32_t>(e->seenCount * PERCENT) / divisor;
-	html_fprintf(file, "<td %C %I>%u%% %d/%d</td>", cls(CLASS_COLUMN_DATA), cellId(e, 0),
+	html_fprintf(file, "<td %C %I>%u%% %d/%d</td>", className(CLASS_COLUMN_DATA), cellId(e, 0),
 	             percent, e->figureA, e->figureB);
 }
-
-} // namespace
 
 void writeNeighborHeader(FILE *file, const SS_SurveyTable *table)
 {
@@ -45,16 +43,19 @@ void writeNeighborHeader(FILE *file, const SS_SurveyTable *table)
 	html_fprintf(file, "<tr>");
 	for (unsigned j = 0; j < count; j++) {
 		if (j % LABEL_PERIOD == 0)
-			html_fprintf(file, "<th %C>Neighbor Table</th>", cls(CLASS_COLUMN_HEADING));
+			html_fprintf(file, "<th %C>Neighbor Table</th>",
+			             className(CLASS_COLUMN_HEADING));
 		writeApLink(file, CLASS_COLUMN_HEADING, &table->records[j]);
 	}
 	html_fprintf(file, "</tr>");
 }
 
+} // namespace
+
 void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 {
 	const unsigned count = reportRecordCount(table);
-	html_fprintf(file, "<table %C>", cls(CLASS_B_TABLE));
+	html_fprintf(file, "<table %C>", className(CLASS_B_TABLE));
 	for (unsigned i = 0; i < count; i++) {
 		if (i % LABEL_PERIOD == 0)
 			writeNeighborHeader(file, table);

@@ -47,7 +47,7 @@ enum ReportClass : unsigned {
 
 extern const char *const reportClassNames[CLASS_COUNT];
 
-inline const char *cls(ReportClass c)
+inline const char *className(ReportClass c)
 {
 	return reportClassNames[c];
 }
@@ -71,25 +71,8 @@ inline unsigned reportRecordCount(const SS_SurveyTable *table)
 void writeApName(FILE *file, const SS_BssRecord *record);
 void writeCountry(FILE *file, const SS_BssRecord *record);
 
-void writeHead(FILE *file, const SS_SurveyTable *table);
 void writeStyleSheet(FILE *file, const SS_SurveyTable *table);
-void writeHeading(FILE *file, const SS_SurveyTable *table);
 void writeNeighborTable(FILE *file, const SS_SurveyTable *table);
-void writeNeighborHeader(FILE *file, const SS_SurveyTable *table);
-void writeTail(FILE *file);
-
-void listWarningCells(FILE *file, const SS_SurveyTable *table);
-void listIdentityCells(FILE *file, const SS_SurveyTable *table);
-void listOverlapCells(FILE *file, const SS_SurveyTable *table);
-void listRateCells(FILE *file, const uint16_t *map, uint16_t differences);
-void listAcCells(FILE *file, const AcParamRecord *ac, unsigned mask);
-
 void writeApDetails(FILE *file, const SS_BssRecord *record);
-void writeRateRow(FILE *file, const uint16_t *map, const char *label);
-void writeSecurityRows(FILE *file, const SS_BssRecord *record);
-void writeChannelPowerTable(FILE *file, const uint8_t *channelPower, unsigned count);
-void writeAcTable(FILE *file, const SS_BssRecord *record);
-void writeAcBlock(FILE *file, const AcParamRecord *ac);
-void writeWarningTable(FILE *file, const SS_BssRecord *record);
 
 #endif

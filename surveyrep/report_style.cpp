@@ -19,17 +19,17 @@ const char FIXED_RULES[] =
         "a:link, a:visited  {text-decoration: none; background-color: transparent; color: black}\n"
         "a:hover, a:active {text-decoration: none; background-color: transparent; color: purple}\n";
 
-// Byte 110 of a record is not read; the spectrum management and privacy entries name it.
-const size_t UNREAD_FIELD_OFFSET = 110;
+// The spectrum management and privacy entries name bytes that no cell shows.
 const unsigned SPECTRUM_BIT = 0;
 const unsigned PRIVACY_BIT = 1;
 
-// Flag bits that a warning concerns, named by bit number.
-const unsigned FLAG_BIT_CF_PARAMS = 2;
-const unsigned FLAG_BIT_IBSS = 3;
-const unsigned FLAG_BIT_FREQ_HOPPING = 4;
-const unsigned FLAG_BIT_QBSS_LOAD = 5;
-const unsigned FLAG_BIT_COUNTRY = 6;
+// A cell of one bit of the flags word is named by the bit's number.
+constexpr unsigned bitNumber(uint32_t mask)
+{
+	return static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+const unsigned AC_WARNING_GROUP_MASK = (1u << SS_AC_WARN_GROUP_BITS) - 1;
 
 const uint32_t RATE_WARNINGS =
         1u << SS_WARN_BASIC_RATE_MAP | 1u << SS_WARN_RATE_BIT_MAP | 1u << SS_WARN_LOW_RATE;
@@ -43,8 +43,6 @@ bool warned(const SS_BssRecord &record, SsWarningBit bit)
 {
 	return bitSet(record.warningFlags, bit);
 }
-
-} // namespace
 
 void listRateCells(FILE *file, const uint16_t *map, uint16_t differences)
 {
@@ -75,21 +73,21 @@ void listWarningCells(FILE *file, const SS_SurveyTable *table)
 		const SS_BssRecord &r = table->records[i];
 		if (r.warningFlags == 0)
 			continue;
-		const uint8_t *unread = reinterpret_cast<const uint8_t *>(&r) + UNREAD_FIELD_OFFSET;
+		const uint8_t *unread = r.unused110;
 		if (warned(r, SS_WARN_BEACON_INTERVAL))
 			listCell(file, &r.beaconInterval, 0);
 		if (warned(r, SS_WARN_DTIM_PERIOD))
 			listCell(file, &r.dtimPeriod, 0);
 		if (warned(r, SS_WARN_CFIE))
-			listCell(file, &r.flags, FLAG_BIT_CF_PARAMS);
+			listCell(file, &r.flags, bitNumber(SS_FLAG_CF_PARAMS));
 		if (warned(r, SS_WARN_IBSS))
-			listCell(file, &r.flags, FLAG_BIT_IBSS);
+			listCell(file, &r.flags, bitNumber(SS_FLAG_IBSS));
 		if (warned(r, SS_WARN_FREQUENCY_HOPPING))
-			listCell(file, &r.flags, FLAG_BIT_FREQ_HOPPING);
+			listCell(file, &r.flags, bitNumber(SS_FLAG_FREQ_HOPPING));
 		if (warned(r, SS_WARN_QBSS))
-			listCell(file, &r.flags, FLAG_BIT_QBSS_LOAD);
+			listCell(file, &r.flags, bitNumber(SS_FLAG_QBSS_LOAD));
 		if (warned(r, SS_WARN_DOT11D_DISABLED))
-			listCell(file, &r.flags, FLAG_BIT_COUNTRY);
+			listCell(file, &r.flags, bitNumber(SS_FLAG_COUNTRY));
 		if (warned(r, SS_WARN_COUNTRY_STRING))
 			listCell(file, &r.countryString, 0);
 		if (warned(r, SS_WARN_WMM))
@@ -112,7 +110,8 @@ void listWarningCells(FILE *file, const SS_SurveyTable *table)
 		}
 		for (unsigned k = 0; k < SS_AC_COUNT; k++)
 			listAcCells(file, &r.acParams[k],
-			            (r.acWarningFlags >> (SS_AC_WARN_GROUP_BITS * k)) & 0xfu);
+			            (r.acWarningFlags >> (SS_AC_WARN_GROUP_BITS * k)) &
+			                    AC_WARNING_GROUP_MASK);
 	}
 }
 
@@ -140,6 +139,8 @@ void listOverlapCells(FILE *file, const SS_SurveyTable *table)
 		}
 	}
 }
+
+} // namespace
 
 void writeStyleSheet(FILE *file, const SS_SurveyTable *table)
 {

@@ -99,6 +99,7 @@ static_assert(offsetof(AcParamRecord, ecw) == 1, "AcParamRecord layout");
 static_assert(offsetof(AcParamRecord, txopLimit) == 2, "AcParamRecord layout");
 
 static_assert(sizeof(SS_BssRecord) == 436, "SS_BssRecord layout");
+static_assert(alignof(SS_BssRecord) == 4, "records follow one another without padding");
 static_assert(offsetof(SS_BssRecord, neighbors) == 4, "SS_BssRecord layout");
 static_assert(offsetof(SS_BssRecord, rssiCurrent) == 84, "SS_BssRecord layout");
 static_assert(offsetof(SS_BssRecord, rssiHighest) == 85, "SS_BssRecord layout");

@@ -8,9 +8,9 @@
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -18,7 +18,6 @@ namespace
 
 const char OPTIONS[] = "c:";
 enum { POLL_SECONDS = 1, LISTING_PAUSE_SECONDS = 1 };
-enum : size_t { NAME_PIECE = 64 };
 
 [[noreturn]] void usage()
 {
@@ -36,18 +35,10 @@ void waitForName(const char *name)
 	while (*first == '\0');
 }
 
-// The name has no bound of its own: it is escaped a piece at a time.
 void printNetworkName(const char *name)
 {
-	char piece[escapedSize(NAME_PIECE)];
 	printf("SSID = ");
-	for (size_t left = strlen(name); left > 0;) {
-		const size_t n = left < NAME_PIECE ? left : NAME_PIECE;
-		escapeText(piece, name, n);
-		fputs(piece, stdout);
-		name += n;
-		left -= n;
-	}
+	putEscaped(stdout, name, SIZE_MAX);
 	printf("\n");
 }
 
@@ -77,6 +68,8 @@ void listAccessPoints()
 
 int runSurvey(int argc, char **argv)
 {
+	// Each line as it is printed, also through a pipe.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
 	int count = SURVEY_DEFAULT_LISTINGS;
 	parseOptions(argc, argv, &count);
 
@@ -86,11 +79,14 @@ int runSurvey(int argc, char **argv)
 		return 0;
 	}
 
+	// Every run that starts a survey leaves a report of its own, empty when there is nothing to
+	// show, so that an older one cannot pass for this run's.
 	const char *name = SS_GetSSID();
 	if (!name) {
 		fprintf(stderr, "surveyrep: the platform library gave no network name\n");
+		const int written = writeSurveyReport(nullptr);
 		SS_Stop();
-		return 0;
+		return written == 0 ? 0 : 1;
 	}
 	waitForName(name);
 	printNetworkName(name);
@@ -102,10 +98,9 @@ int runSurvey(int argc, char **argv)
 	}
 
 	const SS_SurveyTable *table = SS_GetSiteSurvey();
-	if (table)
-		writeSurveyReport(table);
-	else
+	if (!table)
 		fprintf(stderr, "surveyrep: the platform library gave no survey results\n");
+	const int written = writeSurveyReport(table);
 	SS_Stop();
-	return 0;
+	return written == 0 ? 0 : 1;
 }

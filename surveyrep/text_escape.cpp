@@ -1,26 +1,136 @@
 // Printable form of texts taken from radio frames.
 #include "surveyrep/text_escape.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
+
 const char HEX_DIGITS[] = "0123456789abcdef";
-enum : unsigned char { FIRST_PRINTABLE = 0x20, DELETE = 0x7f };
+enum : unsigned char { FIRST_PRINTABLE = 0x20, LAST_PRINTABLE = 0x7e, BACKSLASH = '\\' };
+enum : size_t { ESCAPE_LEN = 4 };
+
+// The code points that a well-formed sequence may stand for: from the first past the C1 controls
+// up to the last of Unicode, but the surrogates and the invisible format characters that
+// reorder or hide text (ranges as [first, last]).
+constexpr uint32_t FIRST_SHOWN = 0xa0;
+constexpr uint32_t MAX_CODE_POINT = 0x10ffff;
+constexpr uint32_t FIRST_SURROGATE = 0xd800;
+constexpr uint32_t LAST_SURROGATE = 0xdfff;
+const uint32_t HIDDEN_RANGES[][2] = {
+        {0x200b, 0x200f}, // zero-width spaces and joiners, direction marks
+        {0x202a, 0x202e}, // direction embeddings and overrides
+        {0x2060, 0x2069}, // word joiner, invisible operators, direction isolates
+        {0xfeff, 0xfeff}, // zero-width no-break space
+};
+
+// The length of the sequence that a lead byte starts, with the lead's own bits of the code point
+// in *bits; 0 for a byte that starts no sequence of two to four bytes (continuation bytes, 0xf8
+// up).
+size_t sequenceLength(unsigned char lead, uint32_t *bits)
+{
+	if ((lead & 0xe0) == 0xc0) {
+		*bits = lead & 0x1f;
+		return 2;
+	}
+	if ((lead & 0xf0) == 0xe0) {
+		*bits = lead & 0x0f;
+		return 3;
+	}
+	if ((lead & 0xf8) == 0xf0) {
+		*bits = lead & 0x07;
+		return 4;
+	}
+	return 0;
+}
+
+// The smallest code point that needs a sequence of each length: below it, the sequence is
+// overlong.
+const uint32_t MIN_CODE_POINT[] = {0, 0, 0x80, 0x800, 0x10000};
+
+bool shownCodePoint(uint32_t cp)
+{
+	if (cp < FIRST_SHOWN || cp > MAX_CODE_POINT)
+		return false;
+	if (cp >= FIRST_SURROGATE && cp <= LAST_SURROGATE)
+		return false;
+	for (const uint32_t(&range)[2] : HIDDEN_RANGES)
+		if (cp >= range[0] && cp <= range[1])
+			return false;
+	return true;
+}
+
+// How many bytes at the start of s (len bytes, none of them zero) stand as they are: 1 for a
+// shown ASCII byte, the sequence's length for a shown code point, 0 when the first byte must be
+// escaped.
+size_t standingLength(const unsigned char *s, size_t len)
+{
+	if (s[0] < 0x80)
+		return s[0] >= FIRST_PRINTABLE && s[0] <= LAST_PRINTABLE && s[0] != BACKSLASH ? 1
+		                                                                              : 0;
+	uint32_t cp = 0;
+	const size_t n = sequenceLength(s[0], &cp);
+	if (n == 0 || n > len)
+		return 0;
+	for (size_t i = 1; i < n; i++) {
+		if ((s[i] & 0xc0) != 0x80)
+			return 0;
+		cp = cp << 6 | (s[i] & 0x3f);
+	}
+	return cp >= MIN_CODE_POINT[n] && shownCodePoint(cp) ? n : 0;
+}
+
+bool appendPiece(void *context, const char *piece, size_t len)
+{
+	char **end = static_cast<char **>(context);
+	memcpy(*end, piece, len);
+	*end += len;
+	return true;
+}
+
+bool writePiece(void *context, const char *piece, size_t len)
+{
+	return fwrite(piece, 1, len, static_cast<FILE *>(context)) == len;
+}
+
 } // namespace
+
+bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *context)
+{
+	const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+	size_t len = 0;
+	while (len < maxLen && s[len] != '\0')
+		len++;
+	size_t run = 0; // bytes before i that stand and are not handed on yet
+	for (size_t i = 0; i < len;) {
+		const size_t standing = standingLength(s + i, len - i);
+		if (standing > 0) {
+			run += standing;
+			i += standing;
+			continue;
+		}
+		if (run > 0 && !sink(context, text + i - run, run))
+			return false;
+		run = 0;
+		const char escape[ESCAPE_LEN] = {'\\', 'x', HEX_DIGITS[s[i] >> 4],
+		                                 HEX_DIGITS[s[i] & 0xf]};
+		if (!sink(context, escape, ESCAPE_LEN))
+			return false;
+		i++;
+	}
+	return run == 0 || sink(context, text + len - run, run);
+}
 
 size_t escapeText(char *dst, const char *src, size_t maxLen)
 {
-	size_t out = 0;
-	for (size_t i = 0; i < maxLen && src[i] != '\0'; i++) {
-		const unsigned char c = static_cast<unsigned char>(src[i]);
-		if (c < FIRST_PRINTABLE || c == DELETE) {
-			dst[out++] = '\\';
-			dst[out++] = 'x';
-			dst[out++] = HEX_DIGITS[c >> 4];
-			dst[out++] = HEX_DIGITS[c & 0xf];
-		} else {
-			dst[out++] = static_cast<char>(c);
-		}
-	}
-	dst[out] = '\0';
-	return out;
+	char *end = dst;
+	escapeText(src, maxLen, appendPiece, &end);
+	*end = '\0';
+	return static_cast<size_t>(end - dst);
+}
+
+bool putEscaped(FILE *stream, const char *text, size_t maxLen)
+{
+	return escapeText(text, maxLen, writePiece, stream);
 }

@@ -2,11 +2,12 @@
 #include "platform/stream_status.h"
 #include "standins/platform/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {

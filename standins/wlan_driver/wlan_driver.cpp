@@ -1,18 +1,18 @@
 // A stand-in for the WLAN driver behind tiwlan0, preloaded into a program: it answers the
 // device-private requests on tiwlan0 and passes every other ioctl on to the system.
 #include <dlfcn.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <net/if.h>
-#include <stdarg.h>
-#include <stddef.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -20,12 +20,12 @@ namespace
 
 // The driver's side of the protocol, read here on its own rather than from the adapter layer's
 // headers: a packing fault there then shows in the end-to-end runs instead of being shared.
-constexpr unsigned long kRequestSet = 0x89F0; // SIOCDEVPRIVATE
-constexpr unsigned long kRequestGet = 0x89F1; // SIOCDEVPRIVATE + 1
-constexpr uint32_t kCommandAssociationState = 0x223864;
-constexpr uint32_t kCommandRoamingTrigger = 0x22400C;
-constexpr char kInterface[] = "tiwlan0";
-constexpr uint32_t kInPlaceSize = 4;
+constexpr unsigned long REQUEST_SET = 0x89F0; // SIOCDEVPRIVATE
+constexpr unsigned long REQUEST_GET = 0x89F1; // SIOCDEVPRIVATE + 1
+constexpr uint32_t COMMAND_ASSOCIATION_STATE = 0x223864;
+constexpr uint32_t COMMAND_ROAMING_TRIGGER = 0x22400C;
+constexpr char INTERFACE[] = "tiwlan0";
+constexpr uint32_t IN_PLACE_SIZE = 4;
 
 // The request as the driver of this machine reads it: the interface request, whose
 // device-private area holds three words and then a data field as wide as an address.
@@ -117,8 +117,8 @@ void logLine(const char *text)
 void logRequest(unsigned long request, const PrivateRequest &r, int error)
 {
 	const unsigned char *bytes = r.data;
-	uint32_t count = kInPlaceSize;
-	if (r.length > kInPlaceSize) {
+	uint32_t count = IN_PLACE_SIZE;
+	if (r.length > IN_PLACE_SIZE) {
 		void *address;
 		memcpy(&address, r.data, sizeof address);
 		bytes = static_cast<const unsigned char *>(address);
@@ -152,8 +152,8 @@ int answer(unsigned long request, PrivateRequest &r)
 {
 	int error = injectedError(r.command);
 	if (error == 0) {
-		if (r.command == kCommandAssociationState && request == kRequestGet &&
-		    r.length == kInPlaceSize) {
+		if (r.command == COMMAND_ASSOCIATION_STATE && request == REQUEST_GET &&
+		    r.length == IN_PLACE_SIZE) {
 			Config &c = config();
 			uint32_t state = c.states[c.nextState];
 			if (c.nextState + 1 < c.states.size())
@@ -162,7 +162,7 @@ int answer(unsigned long request, PrivateRequest &r)
 			memcpy(r.data, &state, sizeof state);
 			return 0;
 		}
-		if (r.command != kCommandRoamingTrigger || request != kRequestSet)
+		if (r.command != COMMAND_ROAMING_TRIGGER || request != REQUEST_SET)
 			error = EOPNOTSUPP;
 	}
 	logRequest(request, r, error);
@@ -175,10 +175,10 @@ int answer(unsigned long request, PrivateRequest &r)
 
 bool forTheDriver(unsigned long request, const void *argument)
 {
-	if ((request != kRequestSet && request != kRequestGet) || argument == nullptr)
+	if ((request != REQUEST_SET && request != REQUEST_GET) || argument == nullptr)
 		return false;
 	const PrivateRequest *r = static_cast<const PrivateRequest *>(argument);
-	return strncmp(r->name, kInterface, IFNAMSIZ) == 0;
+	return strncmp(r->name, INTERFACE, IFNAMSIZ) == 0;
 }
 
 } // namespace

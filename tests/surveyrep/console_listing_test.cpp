@@ -1,6 +1,6 @@
 // Console listing of crafted access point records, compared exactly.
 #include "surveyrep/console_listing.h"
-#include "surveyrep/text_escape.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,6 @@
 
 namespace
 {
-
-std::string capture(const std::function<void(FILE *)> &print)
-{
-	char *data = nullptr;
-	size_t size = 0;
-	FILE *out = open_memstream(&data, &size);
-	print(out);
-	fclose(out);
-	std::string text(data, size);
-	free(data);
-	return text;
-}
 
 SS_BssRecord zeroRecord()
 {
@@ -356,36 +344,6 @@ TEST(ConsoleListing, Security)
 	         "Multicast Cipher:Unknown(15)\n"},
 	};
 	expectAll(std::begin(cases), std::end(cases));
-}
-
-TEST(TextEscape, ControlBytesWithinTheField)
-{
-	struct Case {
-		const char *name;
-		std::string field;
-		size_t maxLen;
-		const char *expected;
-	} cases[] = {
-	        {"plain", "Lobby", 18, "Lobby"},
-	        {"empty", std::string(1, '\0'), 18, ""},
-	        {"every control byte kind", std::string("\x01\x1f \x7f~", 5), 18,
-	         "\\x01\\x1f \\x7f~"},
-	        {"zero byte ends the text", std::string("ab\0\x01", 4), 4, "ab"},
-	        {"bytes from 0x80 kept", "\x80\xff", 2, "\x80\xff"},
-	        {"stops at the field end", "ABCDEFGH", 4, "ABCD"},
-	        {"four control bytes fill the room exactly", "\x1b\x1b\x1b\x1b", 4,
-	         "\\x1b\\x1b\\x1b\\x1b"},
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		const size_t room = escapedSize(c.maxLen);
-		std::string dst(room + 4, '#');
-		const size_t len = escapeText(&dst[0], c.field.data(), c.maxLen);
-		EXPECT_EQ(std::string(c.expected), std::string(dst.c_str()));
-		EXPECT_EQ(strlen(c.expected), len);
-		// Nothing written past the room that escapedSize promises.
-		EXPECT_EQ("####", dst.substr(room));
-	}
 }
 
 } // namespace

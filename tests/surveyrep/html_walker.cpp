@@ -1,5 +1,5 @@
 // A small walker over the report's markup for tests.
-#include "html_walker.h"
+#include "tests/surveyrep/html_walker.h"
 
 #include <cctype>
 

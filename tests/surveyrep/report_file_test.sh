@@ -1,7 +1,7 @@
 #!/bin/sh
-# The report file at its own path, in a mount namespace with a /var/log of its own: created, or
-# emptied when it exists, holding the whole report; and nothing written, without a message, when
-# it cannot be opened.
+# The report file at its own path, in a mount namespace with a /var/log of its own: created with
+# the permissions that the umask leaves, or emptied when it exists, keeping its own, and holding
+# the whole report; one message and status 1 when it cannot be opened.
 # Usage: report_file_test.sh [EMULATOR...] WRITE_REPORT_FIXTURE
 set -eu
 work=$(mktemp -d)
@@ -12,16 +12,29 @@ unshare -rm sh -eu -c '
 	work=$1
 	shift
 	mount -t tmpfs none /var/log
-	head -c 200000 /dev/zero | tr "\0" x >/var/log/sitesurvey.html
-	"$@" -
+	report=/var/log/sitesurvey.html
 	# Cell numbers come from where the table lies in memory, which differs from run to run.
 	sed -E "s/I[0-9]+/I/g" "$work/expected.html" >"$work/expected.cells"
-	sed -E "s/I[0-9]+/I/g" /var/log/sitesurvey.html >"$work/written.cells"
+
+	umask 027
+	"$@" -
+	[ "$(stat -c %a "$report")" = 640 ] || { echo "new report mode $(stat -c %a "$report")"; exit 1; }
+	sed -E "s/I[0-9]+/I/g" "$report" >"$work/written.cells"
+	cmp "$work/expected.cells" "$work/written.cells"
+
+	head -c 200000 /dev/zero | tr "\0" x >"$report"
+	chmod 604 "$report"
+	"$@" -
+	[ "$(stat -c %a "$report")" = 604 ] || { echo "old report mode $(stat -c %a "$report")"; exit 1; }
+	sed -E "s/I[0-9]+/I/g" "$report" >"$work/written.cells"
 	cmp "$work/expected.cells" "$work/written.cells"
 
 	mount -t tmpfs -o ro none /var/log
-	"$@" - >"$work/out" 2>&1
-	[ ! -e /var/log/sitesurvey.html ] || { echo "report written on a read-only /var/log"; exit 1; }
-	[ ! -s "$work/out" ] || { echo "unexpected output:"; cat "$work/out"; exit 1; }
+	status=0
+	"$@" - >"$work/out" 2>&1 || status=$?
+	[ "$status" = 1 ] || { echo "status $status on a read-only /var/log"; exit 1; }
+	[ ! -e "$report" ] || { echo "report written on a read-only /var/log"; exit 1; }
+	echo "surveyrep: /var/log/sitesurvey.html: Read-only file system" >"$work/expected.out"
+	cmp "$work/expected.out" "$work/out"
 ' sh "$work" "$@"
-echo "report file: created, emptied and written; unwritable path left alone"
+echo "report file: created and emptied with the permissions fopen gives, written whole; an unwritable path reported"

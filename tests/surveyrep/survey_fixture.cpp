@@ -1,5 +1,5 @@
 // Survey tables built in memory for the report's tests, benchmark and fuzz target.
-#include "survey_fixture.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -163,7 +163,7 @@ SurveyFixture makeSampleSurvey()
 
 	setPlain(f.record(AP_EIGHTH), AP_EIGHTH, "Eighth", 44);
 	f.addNeighbor(AP_EIGHTH, AP_EIGHTH, 10, -66, -61);
-	setPlain(f.record(AP_NINTH), AP_NINTH, "Ninth", 48);
+	setPlain(f.record(AP_NINTH), AP_NINTH, "Caf\xc3\xa9", 48);
 	f.addNeighbor(AP_NINTH, AP_NINTH, 6, -71, -64);
 	f.addNeighbor(AP_NINTH, AP_EIGHTH, 1, -90, -88);
 	return f;

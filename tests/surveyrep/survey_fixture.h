@@ -44,7 +44,7 @@ enum SampleAp : unsigned {
 	AP_ZERO_SEEN, // own entry counts 0
 	AP_CIPHERS,   // unnamed multicast cipher, second-set unicast cipher
 	AP_EIGHTH,
-	AP_NINTH,
+	AP_NINTH, // a UTF-8 name, "Café"
 	SAMPLE_AP_COUNT,
 };
 extern const char SAMPLE_SSID[];

@@ -1,4 +1,4 @@
-// Survey record layouts as the handset's ABI lays them out, and the neighbour lookup.
+// The neighbour lookup over a record's neighbour entries.
 #include "surveyrep/survey_records.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +7,6 @@
 
 namespace
 {
-
-// The static_asserts hold at compile time; this proves the layout on the running ABI (qemu for
-// armhf).
-TEST(SurveyRecords, LayoutOnThisAbi)
-{
-	EXPECT_EQ(436u, sizeof(SS_BssRecord));
-	EXPECT_EQ(112148u, sizeof(SS_SurveyTable));
-	EXPECT_EQ(4u, alignof(SS_BssRecord));
-	EXPECT_EQ(532u + 436u * 255u, offsetof(SS_SurveyTable, records[255]));
-	EXPECT_EQ(336u, offsetof(SS_BssRecord, apName));
-	EXPECT_EQ(4u + 8u * 9u, offsetof(SS_BssRecord, neighbors[9]));
-}
 
 TEST(SurveyRecords, FindNeighbor)
 {

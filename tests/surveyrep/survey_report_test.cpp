@@ -1,11 +1,11 @@
 // The HTML report read back from the file it writes: style sheet lists against the cells they
 // name, neighbour table layout and figures, detail rows, warnings, and hostile names.
-#include "surveyrep/survey_report.h"
-
-#include "html_walker.h"
-#include "survey_fixture.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
+#include "surveyrep/survey_report.h"
+#include "tests/support/capture.h"
+#include "tests/surveyrep/html_walker.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,7 @@ std::string render(const SS_SurveyTable *table)
 {
 	tag_state = TEXT;
 	tag_depth = 0;
-	char *data = nullptr;
-	size_t size = 0;
-	FILE *file = open_memstream(&data, &size);
-	writeReportDocument(file, table);
-	fclose(file);
-	std::string text(data, size);
-	free(data);
-	return text;
+	return capture([table](FILE *file) { writeReportDocument(file, table); });
 }
 
 std::string idOf(uint32_t cell)
@@ -285,7 +278,9 @@ TEST(SurveyReport, EmptyTableDocument)
 	const std::string head =
 	        "\n  <!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
 	        "\"http://www.w3.org/TR/html4/strict.dtd\">"
-	        "\n    <html>\n      <head>\n        <title>Halyx Site Survey Report</title>"
+	        "\n    <html>\n      <head>"
+	        "\n        <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>"
+	        "\n        <title>Halyx Site Survey Report</title>"
 	        "\n        <style type=\"text/css\">\n.bTable, ";
 	EXPECT_EQ(head, text.substr(0, head.size()));
 	const std::string rest =

@@ -55,7 +55,8 @@ struct RunResult {
 	std::string out;
 	std::string err;
 	std::string trace;
-	bool reportCreated = false;
+	bool reportCreated = false; // a regular file at the report's path after the run
+	std::string report;
 	double seconds = 0;
 };
 
@@ -82,47 +83,74 @@ public:
 	}
 	fs::path surveyPath() const { return dir / "survey.json"; }
 
-	RunResult run(const Survey &survey, const std::vector<std::string> &args) const
+	// setup: shell commands run in the namespace before the program, with $D the sandbox's
+	// folder, for example to mount another /var/log. A program still running after a minute is
+	// ended, with status 124. stdoutPipe: where standard output goes instead of a file.
+	RunResult run(const Survey &survey, const std::vector<std::string> &args,
+	              const std::string &setup = "", int stdoutPipe = -1)
+	{
+		const pid_t pid = start(survey, args, setup, stdoutPipe);
+		return finish(pid);
+	}
+
+	pid_t start(const Survey &survey, const std::vector<std::string> &args,
+	            const std::string &setup = "", int stdoutPipe = -1)
 	{
 		if (survey.kind == Survey::FILE_TEXT)
 			std::ofstream(surveyPath(), std::ios::binary) << survey.text;
 		// unshare's user namespace maps us to root there, which may mount over /var/log.
-		std::vector<std::string> command = {"unshare",
-		                                    "-rm",
-		                                    "sh",
-		                                    "-c",
-		                                    "mount --bind \"$0\" /var/log && exec \"$@\"",
-		                                    (dir / "var-log").string()};
+		// What /var/log then holds at the report's path is copied out for the test.
+		std::vector<std::string> command = {
+		        "unshare",
+		        "-rm",
+		        "sh",
+		        "-c",
+		        "D=$0; mount --bind \"$D/var-log\" /var/log && eval \"$1\" && shift &&"
+		        " { timeout 60 \"$@\"; s=$?; r=/var/log/sitesurvey.html;"
+		        " if [ -f \"$r\" ] && [ ! -L \"$r\" ]; then cat \"$r\" >\"$D/report\"; fi;"
+		        " exit $s; }",
+		        dir.string(),
+		        setup.empty() ? ":" : setup};
 		const std::vector<std::string> program = programCommand();
 		command.insert(command.end(), program.begin(), program.end());
 		command.insert(command.end(), args.begin(), args.end());
 
-		const auto started = std::chrono::steady_clock::now();
+		started_ = std::chrono::steady_clock::now();
 		const pid_t pid = fork();
 		if (pid == 0)
-			execChild(survey, command);
+			execChild(survey, command, stdoutPipe);
+		return pid;
+	}
+
+	RunResult finish(pid_t pid) const
+	{
 		RunResult result;
 		int status = 0;
 		if (pid > 0 && waitpid(pid, &status, 0) == pid)
 			result.status =
 			        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 		result.seconds =
-		        std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+		        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_)
 		                .count();
 		result.out = readFile(dir / "stdout");
 		result.err = readFile(dir / "stderr");
 		result.trace = readFile(dir / "trace");
-		result.reportCreated = fs::exists(dir / "var-log" / REPORT_NAME);
+		result.reportCreated = fs::exists(dir / "report");
+		result.report = readFile(dir / "report");
 		return result;
 	}
 
 	fs::path dir;
 
 private:
-	[[noreturn]] void execChild(const Survey &survey,
-	                            const std::vector<std::string> &command) const
+	std::chrono::steady_clock::time_point started_;
+
+	[[noreturn]] void execChild(const Survey &survey, const std::vector<std::string> &command,
+	                            int stdoutPipe) const
 	{
-		const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		const int out = stdoutPipe >= 0 ? stdoutPipe
+		                                : open((dir / "stdout").c_str(),
+		                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		const int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(out, STDOUT_FILENO);
 		dup2(err, STDERR_FILENO);
@@ -182,6 +210,7 @@ struct Case {
 	bool errIsPart;
 	std::string trace;
 	bool report;
+	std::string reportHas = ""; // a part of the report, when it is to be checked
 };
 
 const char SMALL[] = R"({"ssid": "Small", "ssidDelayMs": 0, "accessPoints": [{"name": "ap"}]})";
@@ -202,6 +231,11 @@ const char MINIMAL_BLOCK[] = "%NAME%  00:00:00:00:00:00  channel:0\n"
                              "Multicast Cipher:None\n"
                              "bssLostCount=0\n"
                              "\n";
+
+const char LONG_NAME_SHOWN[] =
+        "012345678901234567890123456789012345678901234567890123456789012\xc3\xa9"
+        "\\x5c\\xc2\\x9b\\xe2\\x80\\x8b\\x1b[2J0123456789012345678901234567890123456789"
+        "\\x07\\x7f!";
 
 const Case CASES[] = {
         {"CountZero",
@@ -310,17 +344,18 @@ const Case CASES[] = {
          false,
          START + walkTrace(0) + walkTrace(0) + FINISH,
          true},
+        // The name has no bound: a sequence across 64 bytes, where the old escaping cut it.
         {"LongHostileNetworkName",
          {Survey::FILE_TEXT,
-          R"({"ssid": "0123456789012345678901234567890123456789012345678901234567890\u001b[2J)"
-          R"(0123456789012345678901234567890123456789012345678901234567\u0007\u007f!"})"},
+          R"({"ssid": "012345678901234567890123456789012345678901234567890123456789012\u00e9)"
+          R"(\\\u009b\u200b\u001b[2J0123456789012345678901234567890123456789\u0007\u007f!"})"},
          {"-c", "0"},
-         "SSID = 0123456789012345678901234567890123456789012345678901234567890\\x1b[2J"
-         "0123456789012345678901234567890123456789012345678901234567\\x07\\x7f!\n",
+         "SSID = " + std::string(LONG_NAME_SHOWN) + "\n",
          "",
          false,
          START + FINISH,
-         true},
+         true,
+         std::string("Halyx Site Survey Report SSID:") + LONG_NAME_SHOWN + " </th>"},
         {"NoNetworkName",
          {Survey::FILE_TEXT, R"({"ssid": "S", "nullSsid": true})"},
          {},
@@ -328,7 +363,7 @@ const Case CASES[] = {
          "surveyrep: the platform library gave no network name\n",
          false,
          START + "SS_Stop()\n",
-         false},
+         true},
         {"NoSurveyResults",
          {Survey::FILE_TEXT, R"({"ssid": "S", "nullSurvey": true})"},
          {"-c", "1"},
@@ -336,7 +371,7 @@ const Case CASES[] = {
          "surveyrep: the platform library gave no survey results\n",
          false,
          START + walkTrace(0) + FINISH,
-         false},
+         true},
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -365,12 +400,122 @@ TEST_P(SurveyrepRun, ListsAsTheSurveySays)
 		EXPECT_EQ(err, run.err);
 	EXPECT_EQ(c.trace, run.trace);
 	EXPECT_EQ(c.report, run.reportCreated);
+	EXPECT_NE(std::string::npos, run.report.find(c.reportHas));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurveyrepRun, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case> &param) {
 	                         return param.param.name;
                          });
+
+// A survey whose report runs to hundreds of kilobytes.
+std::string fullSurvey(const char *ssid, int accessPoints)
+{
+	std::string survey = std::string(R"({"ssid": ")") + ssid + R"(", "accessPoints": [)";
+	for (int i = 0; i < accessPoints; i++) {
+		const std::string n = std::to_string(i);
+		survey += std::string(i ? ", " : "") + R"({"name": "ap)" + n +
+		          R"(", "bssid": [0, 1, 2, 3, 4, )" + n +
+		          R"(], "neighbors": [{"apIndex": )" + n + R"(, "seenCount": 1}]})";
+	}
+	return survey + "]}";
+}
+
+const char REPORT_PATH_IN_MESSAGE[] = "surveyrep: /var/log/sitesurvey.html: ";
+const char ABSENT[] = "(absent)";
+
+// What lies at the report's path, or what the platform library gives, when the report cannot or
+// must not be written. Standard output stays as in any run, and the survey is still stopped.
+struct ReportFault {
+	const char *name;
+	const char *setup;
+	std::string survey;
+	int status;
+	const char *out;
+	std::string err;
+	std::string trace;
+	bool reportCreated;
+	std::string targetAfter; // the symbolic link's target, or ABSENT; empty: no link
+};
+
+const char PLAIN[] = R"({"ssid": "Full", "ssidDelayMs": 0})";
+const char OLD_REPORT[] = "printf '<html>old</html>' >/var/log/sitesurvey.html";
+
+TEST(SurveyrepEndToEnd, ReportFileFaults)
+{
+	const ReportFault faults[] = {
+	        {"disk full during a full survey's report",
+	         "mount -t tmpfs -o size=16k none /var/log", fullSurvey("Full", 60), 1,
+	         "SSID = Full\n", std::string(REPORT_PATH_IN_MESSAGE) + "No space left on device\n",
+	         START + FINISH, true, ""},
+	        {"read-only /var/log", "mount -t tmpfs -o ro none /var/log", PLAIN, 1,
+	         "SSID = Full\n", std::string(REPORT_PATH_IN_MESSAGE) + "Read-only file system\n",
+	         START + FINISH, false, ""},
+	        {"a directory in the report's place", "mkdir /var/log/sitesurvey.html", PLAIN, 1,
+	         "SSID = Full\n", std::string(REPORT_PATH_IN_MESSAGE) + "Is a directory\n",
+	         START + FINISH, false, ""},
+	        {"a dangling symbolic link", "ln -s \"$D/target\" /var/log/sitesurvey.html", PLAIN,
+	         1, "SSID = Full\n",
+	         std::string(REPORT_PATH_IN_MESSAGE) + "Too many levels of symbolic links\n",
+	         START + FINISH, false, ABSENT},
+	        {"a symbolic link to a file",
+	         "printf precious >\"$D/target\" && ln -s \"$D/target\" /var/log/sitesurvey.html",
+	         PLAIN, 1, "SSID = Full\n",
+	         std::string(REPORT_PATH_IN_MESSAGE) + "Too many levels of symbolic links\n",
+	         START + FINISH, false, "precious"},
+	        {"a FIFO, which nobody reads", "mkfifo /var/log/sitesurvey.html",
+	         fullSurvey("Full", 60), 1, "SSID = Full\n",
+	         std::string(REPORT_PATH_IN_MESSAGE) + "not a regular file\n", START + FINISH,
+	         false, ""},
+	        {"an old report, and no survey results", OLD_REPORT,
+	         R"({"ssid": "Full", "ssidDelayMs": 0, "nullSurvey": true})", 0, "SSID = Full\n",
+	         "surveyrep: the platform library gave no survey results\n", START + FINISH, true,
+	         ""},
+	        {"an old report, and no network name", OLD_REPORT,
+	         R"({"ssid": "Full", "nullSsid": true})", 0, "",
+	         "surveyrep: the platform library gave no network name\n", START + "SS_Stop()\n",
+	         true, ""},
+	};
+	for (const ReportFault &f : faults) {
+		SCOPED_TRACE(f.name);
+		Sandbox box;
+		const RunResult run = box.run({Survey::FILE_TEXT, f.survey}, {"-c", "0"}, f.setup);
+		EXPECT_EQ(f.status, run.status);
+		EXPECT_EQ(f.err, run.err);
+		EXPECT_EQ(f.out, run.out);
+		EXPECT_EQ(f.trace, run.trace);
+		EXPECT_EQ(f.reportCreated, run.reportCreated);
+		EXPECT_EQ("", run.report) << "no partial or old report";
+		if (f.targetAfter == ABSENT) {
+			EXPECT_FALSE(fs::exists(fs::symlink_status(box.dir / "target")));
+		} else if (!f.targetAfter.empty()) {
+			EXPECT_EQ(f.targetAfter, readFile(box.dir / "target"));
+		}
+	}
+}
+
+// Through a pipe each line arrives as it is printed: the network name's line alone, a second
+// before the first listing.
+TEST(SurveyrepEndToEnd, LinesArriveThroughAPipeAsPrinted)
+{
+	int fds[2];
+	ASSERT_EQ(0, pipe(fds));
+	Sandbox box;
+	const pid_t pid = box.start({Survey::FILE_TEXT, SMALL}, {"-c", "2"}, "", fds[1]);
+	close(fds[1]);
+	char first[4096];
+	const ssize_t n = read(fds[0], first, sizeof first);
+	std::string rest;
+	char buffer[4096];
+	for (ssize_t more; (more = read(fds[0], buffer, sizeof buffer)) > 0;)
+		rest.append(buffer, static_cast<size_t>(more));
+	close(fds[0]);
+	const RunResult run = box.finish(pid);
+	EXPECT_EQ(0, run.status);
+	ASSERT_GT(n, 0);
+	EXPECT_EQ("SSID = Small\n", std::string(first, static_cast<size_t>(n)));
+	EXPECT_EQ(0u, rest.find("------ Display 0 -------\n")) << rest;
+}
 
 // A hand-written survey in the documented format, readable and raw fields, hostile bytes
 // included; listed three times by default.
@@ -459,7 +604,7 @@ const char HAND_WRITTEN_LISTING[] = "Ward \\x1b[31mRed  00:1a:2b:3c:4d:5e  chann
                                     "AKM:WPA2_PSK\n"
                                     "bssLostCount=4\n"
                                     "\n"
-                                    "H\\x01\xff\\x7f"
+                                    "H\\x01\\xff\\x7f"
                                     "ABCDEFGHIJKLMN  ff:00:5e:01:02:03  channel:255\n"
                                     "RSSI current:-128  highest:127  lowest:-1\n"
                                     "Channel Utilization: 255\n"

@@ -1,7 +1,7 @@
 // Writes the report of the sample survey to the file named on the command line, or with "-"
 // through writeSurveyReport to the report's own path.
-#include "survey_fixture.h"
 #include "surveyrep/survey_report.h"
+#include "tests/surveyrep/survey_fixture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,10 +13,8 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	SurveyFixture survey = makeSampleSurvey();
-	if (strcmp(argv[1], "-") == 0) {
-		writeSurveyReport(survey.table());
-		return 0;
-	}
+	if (strcmp(argv[1], "-") == 0)
+		return writeSurveyReport(survey.table()) == 0 ? 0 : 1;
 	FILE *file = fopen(argv[1], "w");
 	if (!file) {
 		perror(argv[1]);

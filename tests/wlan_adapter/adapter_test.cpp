@@ -1,8 +1,6 @@
 // Tests of the adapter object: the state mapping, its two commands and the supplicant route.
-#include "CTI_WLAN_AdapterAPI.h"
-
-#include "AssociationState.h"
-#include "FakeDriver.h"
+#include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +56,9 @@ TEST(Adapter, QueriesTheStateAsAFourByteGet)
 		EXPECT_EQ(adapter.GetAssociationState(&state), 0);
 		EXPECT_EQ(state, c.reported);
 		ASSERT_EQ(driver.seen.size(), 1u);
-		EXPECT_EQ(driver.seen[0].number, kDriverRequestGet);
-		EXPECT_EQ(driver.seen[0].word(16), kCommandGetAssociationState);
-		EXPECT_EQ(driver.seen[0].word(20), kDirectionGet);
+		EXPECT_EQ(driver.seen[0].number, DRIVER_REQUEST_GET);
+		EXPECT_EQ(driver.seen[0].word(16), COMMAND_GET_ASSOCIATION_STATE);
+		EXPECT_EQ(driver.seen[0].word(20), DIRECTION_GET);
 		EXPECT_EQ(driver.seen[0].word(24), 4u);
 	}
 }
@@ -87,9 +85,9 @@ TEST(Adapter, SendsTheRoamingTriggerAsASetOfItsBuffer)
 	EXPECT_EQ(adapter.SetRoamingTrigger(record, sizeof record), 0);
 	ASSERT_EQ(driver.seen.size(), 1u);
 	const SeenRequest &r = driver.seen[0];
-	EXPECT_EQ(r.number, kDriverRequestSet);
-	EXPECT_EQ(r.word(16), kCommandSetRoamingTrigger);
-	EXPECT_EQ(r.word(20), kDirectionSet);
+	EXPECT_EQ(r.number, DRIVER_REQUEST_SET);
+	EXPECT_EQ(r.word(16), COMMAND_SET_ROAMING_TRIGGER);
+	EXPECT_EQ(r.word(20), DIRECTION_SET);
 	EXPECT_EQ(r.word(24), 168u);
 	EXPECT_EQ(r.address(), reinterpret_cast<uintptr_t>(record));
 }
@@ -122,20 +120,6 @@ TEST(Adapter, ChecksBuffers)
 	EXPECT_TRUE(adapter.CheckBuffer(&word, sizeof word));
 	EXPECT_FALSE(adapter.CheckBuffer(nullptr, sizeof word));
 	EXPECT_FALSE(adapter.CheckBuffer(&word, 0));
-}
-
-TEST(SupplicantRoute, TakesItsFifteenCodesOnly)
-{
-	const uint32_t routed[] = {0x222014, 0x222034, 0x222040, 0x223404, 0x223410,
-	                           0x223460, 0x223464, 0x223468, 0x22346C, 0x223470,
-	                           0x223488, 0x22348C, 0x223494, 0x22349C, 0x2234AC};
-	for (uint32_t code : routed) {
-		SCOPED_TRACE(testing::Message() << std::hex << code);
-		EXPECT_TRUE(IsSupplicantCommand(code));
-	}
-	EXPECT_FALSE(IsSupplicantCommand(kCommandGetAssociationState));
-	EXPECT_FALSE(IsSupplicantCommand(kCommandSetRoamingTrigger));
-	EXPECT_FALSE(IsSupplicantCommand(0));
 }
 
 } // namespace

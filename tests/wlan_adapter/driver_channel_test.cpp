@@ -1,26 +1,24 @@
 // Tests of the driver command channel: request packing, the copy back and the shared socket.
-#include "DriverChannel.h"
-
-#include "DriverRequest.h"
-#include "FakeDriver.h"
+#include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/driver_channel.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <string.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-constexpr uint32_t kCommand = 0x223864;
-constexpr unsigned char kCanary = 0xA5;
+constexpr uint32_t COMMAND = 0x223864;
+constexpr unsigned char CANARY = 0xA5;
 
 // A buffer with canary bytes after its usable part.
 struct Guarded {
 	explicit Guarded(size_t size, unsigned char fill = 0)
-	    : usable(size), bytes(size + 8, kCanary)
+	    : usable(size), bytes(size + 8, CANARY)
 	{
 		memset(bytes.data(), fill, size);
 	}
@@ -28,7 +26,7 @@ struct Guarded {
 	bool canariesIntact() const
 	{
 		for (size_t i = usable; i < bytes.size(); i++)
-			if (bytes[i] != kCanary)
+			if (bytes[i] != CANARY)
 				return false;
 		return true;
 	}
@@ -61,17 +59,17 @@ struct PackCase {
 TEST_F(DriverChannelTest, PacksEveryDirectionAtTheDriversOffsets)
 {
 	const PackCase cases[] = {
-	        {"GET of the association state", -1, 4, kDriverRequestGet, 1, 4, Data::zero},
-	        {"GET of 2 bytes", -1, 2, kDriverRequestGet, 1, 2, Data::zero},
-	        {"GET of 5 bytes", -1, 5, kDriverRequestGet, 1, 5, Data::outputAddress},
-	        {"SET of the roaming trigger", 168, -1, kDriverRequestSet, 2, 168,
+	        {"GET of the association state", -1, 4, DRIVER_REQUEST_GET, 1, 4, Data::zero},
+	        {"GET of 2 bytes", -1, 2, DRIVER_REQUEST_GET, 1, 2, Data::zero},
+	        {"GET of 5 bytes", -1, 5, DRIVER_REQUEST_GET, 1, 5, Data::outputAddress},
+	        {"SET of the roaming trigger", 168, -1, DRIVER_REQUEST_SET, 2, 168,
 	         Data::inputAddress},
-	        {"SET of 2 bytes", 2, -1, kDriverRequestSet, 2, 2, Data::inPlaceInput},
-	        {"SET of 4 bytes", 4, -1, kDriverRequestSet, 2, 4, Data::inPlaceInput},
-	        {"SET of 5 bytes", 5, -1, kDriverRequestSet, 2, 5, Data::inputAddress},
-	        {"SET_GET 3 and 5", 3, 5, kDriverRequestSet, 3, 8, Data::otherAddress},
-	        {"SET_GET 100 and 20", 100, 20, kDriverRequestSet, 3, 100, Data::otherAddress},
-	        {"neither", -1, -1, kDriverRequestSet, 0, 0, Data::zero},
+	        {"SET of 2 bytes", 2, -1, DRIVER_REQUEST_SET, 2, 2, Data::inPlaceInput},
+	        {"SET of 4 bytes", 4, -1, DRIVER_REQUEST_SET, 2, 4, Data::inPlaceInput},
+	        {"SET of 5 bytes", 5, -1, DRIVER_REQUEST_SET, 2, 5, Data::inputAddress},
+	        {"SET_GET 3 and 5", 3, 5, DRIVER_REQUEST_SET, 3, 8, Data::otherAddress},
+	        {"SET_GET 100 and 20", 100, 20, DRIVER_REQUEST_SET, 3, 100, Data::otherAddress},
+	        {"neither", -1, -1, DRIVER_REQUEST_SET, 0, 0, Data::zero},
 	};
 	for (const PackCase &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -81,7 +79,7 @@ TEST_F(DriverChannelTest, PacksEveryDirectionAtTheDriversOffsets)
 			in[i] = static_cast<unsigned char>(0x11 * (i + 1));
 		std::vector<unsigned char> out(c.sizeOut > 0 ? c.sizeOut : 1);
 		ASSERT_EQ(IPC_DeviceIoControl(
-		                  "tiwlan0", kCommand, c.sizeIn < 0 ? nullptr : in.data(),
+		                  "tiwlan0", COMMAND, c.sizeIn < 0 ? nullptr : in.data(),
 		                  c.sizeIn < 0 ? 0 : c.sizeIn, c.sizeOut < 0 ? nullptr : out.data(),
 		                  c.sizeOut < 0 ? 0 : c.sizeOut, nullptr),
 		          0);
@@ -90,15 +88,15 @@ TEST_F(DriverChannelTest, PacksEveryDirectionAtTheDriversOffsets)
 		EXPECT_EQ(r.number, c.number);
 		EXPECT_EQ(std::string(reinterpret_cast<const char *>(r.bytes.data()), 16),
 		          std::string("tiwlan0\0\0\0\0\0\0\0\0\0", 16));
-		EXPECT_EQ(r.word(16), kCommand);
+		EXPECT_EQ(r.word(16), COMMAND);
 		EXPECT_EQ(r.word(20), c.direction);
 		EXPECT_EQ(r.word(24), c.length);
 		// Bytes between the header and the data field (the 64-bit host's padding) keep the
 		// fill.
-		for (size_t i = 28; i < kDataOffset; i++)
-			EXPECT_EQ(r.bytes[i], kRequestFill) << "byte " << i;
-		const unsigned char *data = r.bytes.data() + kDataOffset;
-		const size_t width = kRequestSize - kDataOffset;
+		for (size_t i = 28; i < DATA_OFFSET; i++)
+			EXPECT_EQ(r.bytes[i], REQUEST_FILL) << "byte " << i;
+		const unsigned char *data = r.bytes.data() + DATA_OFFSET;
+		const size_t width = REQUEST_SIZE - DATA_OFFSET;
 		switch (c.data) {
 		case Data::zero:
 			for (size_t i = 0; i < width; i++)
@@ -106,7 +104,7 @@ TEST_F(DriverChannelTest, PacksEveryDirectionAtTheDriversOffsets)
 			break;
 		case Data::inPlaceInput:
 			for (size_t i = 0; i < width; i++)
-				EXPECT_EQ(data[i], i < c.length ? in[i] : kRequestFill)
+				EXPECT_EQ(data[i], i < c.length ? in[i] : REQUEST_FILL)
 				        << "data byte " << i;
 			break;
 		case Data::inputAddress:
@@ -137,8 +135,7 @@ TEST_F(DriverChannelTest, CopiesNamesAsStrncpyOverSixteenBytes)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		driver.seen.clear();
-		ASSERT_EQ(IPC_DeviceIoControl(c.name, kCommand, nullptr, 0, nullptr, 0, nullptr),
-		          0);
+		ASSERT_EQ(IPC_DeviceIoControl(c.name, COMMAND, nullptr, 0, nullptr, 0, nullptr), 0);
 		ASSERT_EQ(driver.seen.size(), 1u);
 		EXPECT_EQ(std::string(reinterpret_cast<const char *>(driver.seen[0].bytes.data()),
 		                      16),
@@ -166,13 +163,13 @@ TEST_F(DriverChannelTest, CopiesAnswersBackWithinSizeOut)
 		SCOPED_TRACE(c.what);
 		driver.answer = [&](unsigned long, DriverRequest &r) {
 			unsigned char *target = r.data;
-			if (r.length > kInPlaceDataSize) {
+			if (r.length > IN_PLACE_DATA_SIZE) {
 				uintptr_t a;
 				memcpy(&a, r.data, sizeof a);
 				target = reinterpret_cast<unsigned char *>(a);
 			}
-			uint32_t n = r.length > kInPlaceDataSize ? std::min<uint32_t>(r.length, 8)
-			                                         : kInPlaceDataSize;
+			uint32_t n = r.length > IN_PLACE_DATA_SIZE ? std::min<uint32_t>(r.length, 8)
+			                                           : IN_PLACE_DATA_SIZE;
 			for (uint32_t i = 0; i < n; i++)
 				target[i] = static_cast<unsigned char>(0xC0 + i);
 			r.length = c.answered;
@@ -181,7 +178,7 @@ TEST_F(DriverChannelTest, CopiesAnswersBackWithinSizeOut)
 		unsigned char in[16] = {};
 		Guarded out(c.sizeOut);
 		uint32_t returned = 0xDEAD;
-		ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, c.sizeIn < 0 ? nullptr : in,
+		ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", COMMAND, c.sizeIn < 0 ? nullptr : in,
 		                              c.sizeIn < 0 ? 0 : c.sizeIn, out.data(), c.sizeOut,
 		                              &returned),
 		          0);
@@ -204,8 +201,7 @@ TEST_F(DriverChannelTest, LongGetAnswerStaysWhereTheDriverWroteIt)
 	};
 	Guarded out(8);
 	uint32_t returned = 0;
-	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, nullptr, 0, out.data(), 8, &returned),
-	          0);
+	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", COMMAND, nullptr, 0, out.data(), 8, &returned), 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), 8), "answered");
 	EXPECT_EQ(returned, 2u);
 	EXPECT_TRUE(out.canariesIntact());
@@ -230,7 +226,7 @@ TEST_F(DriverChannelTest, SetReturnsItsSizeAndSetGetCarriesTheInput)
 	};
 	const unsigned char in[3] = {1, 2, 3};
 	unsigned char out[5] = {};
-	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, in, 3, out, 5, nullptr), 0);
+	ASSERT_EQ(IPC_DeviceIoControl("tiwlan0", COMMAND, in, 3, out, 5, nullptr), 0);
 	EXPECT_EQ(seenInput, std::vector<unsigned char>(in, in + 3));
 }
 
@@ -253,7 +249,7 @@ TEST_F(DriverChannelTest, RefusesSetGetOfSixtyFiveThousandFiveHundredThirtyFiveB
 		driver.seen.clear();
 		std::vector<unsigned char> in(c.sizeIn), out(c.sizeOut);
 		testing::internal::CaptureStderr();
-		int result = IPC_DeviceIoControl("tiwlan0", kCommand, in.data(), c.sizeIn,
+		int result = IPC_DeviceIoControl("tiwlan0", COMMAND, in.data(), c.sizeIn,
 		                                 out.data(), c.sizeOut, nullptr);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
 		EXPECT_EQ(result, c.result);
@@ -267,12 +263,12 @@ TEST_F(DriverChannelTest, RefusesSetGetOfSixtyFiveThousandFiveHundredThirtyFiveB
 TEST_F(DriverChannelTest, FailedIoctlLeavesTheCallersWordsAlone)
 {
 	driver.answer = [](unsigned long, DriverRequest &r) {
-		memset(r.data, 0x44, kInPlaceDataSize);
+		memset(r.data, 0x44, IN_PLACE_DATA_SIZE);
 		return EIO;
 	};
 	uint32_t state = 0x1234, returned = 0x5678;
 	errno = 0;
-	EXPECT_EQ(IPC_DeviceIoControl("tiwlan0", kCommand, nullptr, 0, &state, 4, &returned), -1);
+	EXPECT_EQ(IPC_DeviceIoControl("tiwlan0", COMMAND, nullptr, 0, &state, 4, &returned), -1);
 	EXPECT_EQ(errno, EIO);
 	EXPECT_EQ(state, 0x1234u);
 	EXPECT_EQ(returned, 0x5678u);
@@ -288,7 +284,7 @@ TEST_F(DriverChannelTest, ClosingAnyChannelCutsOffEveryOther)
 
 	uint32_t state = 0;
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(DriverChannel_Send(&channel, kCommand, nullptr, 0, &state, 4, nullptr), -22);
+	EXPECT_EQ(DriverChannel_Send(&channel, COMMAND, nullptr, 0, &state, 4, nullptr), -22);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "**Socket error**\n");
 	EXPECT_TRUE(driver.seen.empty());
 }
@@ -297,7 +293,7 @@ TEST_F(DriverChannelTest, ClosedChannelAnswersMinusTwo)
 {
 	DriverChannel closed{nullptr};
 	uint32_t state = 7;
-	EXPECT_EQ(DriverChannel_Send(&closed, kCommand, nullptr, 0, &state, 4, nullptr), -2);
+	EXPECT_EQ(DriverChannel_Send(&closed, COMMAND, nullptr, 0, &state, 4, nullptr), -2);
 	EXPECT_EQ(state, 7u);
 	EXPECT_TRUE(driver.seen.empty());
 }

@@ -1,19 +1,18 @@
 // Tests of the event channel over a real netlink socket: one socket and one thread per process,
 // and datagrams from user space dropped.
-#include "EventChannel.h"
-
-#include "AdapterRegistry.h"
+#include "wlan_adapter/adapter_registry.h"
+#include "wlan_adapter/event_channel.h"
 
 #include <dirent.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,9 +108,9 @@ TEST(EventChannel, DropsDatagramsSentFromUserSpace)
 	if (eventSocket < 0)
 		GTEST_SKIP() << "no netlink socket here";
 
-	constexpr uint32_t kWord = 0x0BADC0DE;
+	constexpr uint32_t WORD = 0x0BADC0DE;
 	std::atomic<int> calls{0};
-	ASSERT_EQ(ipc_RegisterEventCallback(kWord, count, &calls), 0);
+	ASSERT_EQ(ipc_RegisterEventCallback(WORD, count, &calls), 0);
 
 	sockaddr_nl target;
 	socklen_t length = sizeof target;
@@ -129,8 +128,9 @@ TEST(EventChannel, DropsDatagramsSentFromUserSpace)
 	testing::internal::CaptureStderr();
 	for (size_t size : {size_t{24}, size_t{10}, size_t{5000}}) {
 		std::vector<unsigned char> record(size, 0);
-		if (size >= kEventMinimumSize)
-			memcpy(record.data() + kEventWordOffset, &kWord, sizeof kWord);
+		if (size >= sizeof(EventRecordHead))
+			memcpy(record.data() + offsetof(EventRecordHead, callbackWord), &WORD,
+			       sizeof WORD);
 		ASSERT_EQ(sendto(sender, record.data(), record.size(), 0,
 		                 reinterpret_cast<sockaddr *>(&target), sizeof target),
 		          static_cast<ssize_t>(record.size()));
@@ -147,7 +147,7 @@ TEST(EventChannel, DropsDatagramsSentFromUserSpace)
 	EXPECT_EQ(calls.load(), 0);
 	EXPECT_NE(recv(eventSocket, &peek, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "still queued";
 
-	ipc_UnregisterEventCallback(kWord);
+	ipc_UnregisterEventCallback(WORD);
 	close(sender);
 }
 

@@ -1,16 +1,16 @@
 // Tests of the event handler's dispatch rule and of the sender check, fed records directly.
-#include "EventChannel.h"
+#include "wlan_adapter/event_channel.h"
 
 #include <gtest/gtest.h>
-#include <string.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-constexpr uint32_t kWord = 0x5A5A0001;
+constexpr uint32_t WORD = 0x5A5A0001;
 
 struct Dispatch {
 	const unsigned char *record;
@@ -25,28 +25,28 @@ void remember(const unsigned char *record, size_t length, void *context)
 std::vector<unsigned char> recordOf(size_t length, uint32_t word)
 {
 	std::vector<unsigned char> record(length, 0x33);
-	if (length >= kEventMinimumSize)
-		memcpy(record.data() + kEventWordOffset, &word, sizeof word);
+	if (length >= sizeof(EventRecordHead))
+		memcpy(record.data() + offsetof(EventRecordHead, callbackWord), &word, sizeof word);
 	return record;
 }
 
 TEST(EventHandler, DispatchesBySizeAndWord)
 {
 	std::vector<Dispatch> calls;
-	ASSERT_EQ(ipc_RegisterEventCallback(kWord, remember, &calls), 0);
+	ASSERT_EQ(ipc_RegisterEventCallback(WORD, remember, &calls), 0);
 	const struct {
 		size_t length;
 		uint32_t word;
 		size_t handedOn; // 0: not dispatched
 		const char *stderrText;
 	} cases[] = {
-	        {1, kWord, 0, "\n---_ipc_EventHandler: ERROR event size - 1\n "},
-	        {23, kWord, 0, "\n---_ipc_EventHandler: ERROR event size - 17\n "},
-	        {24, kWord, 24, ""},
-	        {100, kWord, 100, ""},
-	        {4096, kWord, 4096, ""},
-	        {5000, kWord, 4096, ""},
-	        {24, kWord + 1, 0, ""},
+	        {1, WORD, 0, "\n---_ipc_EventHandler: ERROR event size - 1\n "},
+	        {23, WORD, 0, "\n---_ipc_EventHandler: ERROR event size - 17\n "},
+	        {24, WORD, 24, ""},
+	        {100, WORD, 100, ""},
+	        {4096, WORD, 4096, ""},
+	        {5000, WORD, 4096, ""},
+	        {24, WORD + 1, 0, ""},
 	        {24, 0, 0, ""},
 	};
 	for (const auto &c : cases) {
@@ -67,9 +67,9 @@ TEST(EventHandler, DispatchesBySizeAndWord)
 			EXPECT_EQ(calls[0].length, c.handedOn);
 		}
 	}
-	ipc_UnregisterEventCallback(kWord);
+	ipc_UnregisterEventCallback(WORD);
 	calls.clear();
-	std::vector<unsigned char> record = recordOf(24, kWord);
+	std::vector<unsigned char> record = recordOf(24, WORD);
 	_ipc_EventHandler(record.data(), record.size());
 	EXPECT_TRUE(calls.empty()) << "unregistered";
 }
@@ -77,11 +77,11 @@ TEST(EventHandler, DispatchesBySizeAndWord)
 TEST(EventHandler, RegistersEachWordOnce)
 {
 	std::vector<Dispatch> calls;
-	EXPECT_EQ(ipc_RegisterEventCallback(kWord, remember, &calls), 0);
-	EXPECT_EQ(ipc_RegisterEventCallback(kWord, remember, &calls), -1);
+	EXPECT_EQ(ipc_RegisterEventCallback(WORD, remember, &calls), 0);
+	EXPECT_EQ(ipc_RegisterEventCallback(WORD, remember, &calls), -1);
 	EXPECT_EQ(ipc_RegisterEventCallback(0, remember, &calls), -1);
-	EXPECT_EQ(ipc_RegisterEventCallback(kWord + 1, nullptr, &calls), -1);
-	ipc_UnregisterEventCallback(kWord);
+	EXPECT_EQ(ipc_RegisterEventCallback(WORD + 1, nullptr, &calls), -1);
+	ipc_UnregisterEventCallback(WORD);
 }
 
 TEST(EventChannel, TakesDatagramsFromTheKernelOnly)

@@ -1,8 +1,11 @@
 // Tests of the OS abstraction: the counted singleton, the checks and the do-nothing lock.
-#include "CTI_LibLinux.h"
-#include "OSLock.h"
+#include "wlan_adapter/os_abstraction.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace
 {
@@ -54,10 +57,18 @@ TEST(OAL, StartsThreadsAndNamesTheCurrentOne)
 	TI_OAL::ReleaseInstance();
 }
 
-TEST(OSLock, EntersTwiceAndLeavesWithoutEntering)
+// The lock excludes nothing: a second Enter, on this thread or another, returns at once while the
+// lock is held, and a Leave without an Enter is harmless.
+TEST(OSLock, ExcludesNothing)
 {
 	adapterRegistryLock.Enter();
 	adapterRegistryLock.Enter();
+	std::future<void> other = std::async(std::launch::async, [] {
+		adapterRegistryLock.Enter();
+		adapterRegistryLock.Leave();
+	});
+	EXPECT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+	        << "another thread blocked on the held lock";
 	adapterRegistryLock.Leave();
 	adapterRegistryLock.Leave();
 	adapterRegistryLock.Leave();

@@ -1,9 +1,7 @@
 // Tests of the adapter registry and the handle entries.
-#include "AdapterHandles.h"
-#include "AdapterRegistry.h"
-
-#include "FakeDriver.h"
-#include "TI_OAL.h"
+#include "tests/wlan_adapter/fake_driver.h"
+#include "wlan_adapter/adapter_registry.h"
+#include "wlan_adapter/os_abstraction.h"
 
 #include <gtest/gtest.h>
 

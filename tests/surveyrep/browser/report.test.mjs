@@ -113,6 +113,7 @@ before(async () => {
 				heading: document.querySelector('th.reportHeading').textContent,
 				names: sections.map((s) => s.querySelector('tr.apName td').textContent),
 				countries: sections.map((s) => s.querySelector('tr.country td').textContent),
+				characterSet: document.characterSet,
 			};
 		},
 		{ red: RED, yellow: YELLOW, pink: PINK },
@@ -126,6 +127,7 @@ after(async () => {
 const HOSTILE_SSID = '<img src=x onerror=alert(1)>';
 const HOSTILE_NAME = '<img src=x>&"<i>';
 const LONG_NAME = 'ABCDEFGHIJKLMNOPQR';
+const UTF8_NAME = 'Caf\u00e9';
 
 test('red text exactly on the warned cells', () => {
 	const expected = [
@@ -182,4 +184,11 @@ test('hostile names render as text and add no element', () => {
 	assert.equal(report.countries[2], '<b>');
 	assert.equal(report.names[3], LONG_NAME);
 	assert.equal(report.countries[3], 'ABCD');
+});
+
+test('a UTF-8 name reads as the access point sends it', () => {
+	assert.equal(report.characterSet, 'UTF-8');
+	assert.equal(report.names[8], UTF8_NAME);
+	const labels = report.links.filter((link) => link.href.endsWith('08')).map((l) => l.text);
+	assert.deepEqual(labels, Array(4).fill(UTF8_NAME));
 });

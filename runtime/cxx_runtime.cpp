@@ -1,0 +1,91 @@
+// The little of the C++ runtime that the programs use, over the C library: they ship without
+// libstdc++. Built without exceptions, the programs allocate only through the nothrow forms and
+// test for null; the plain forms end the process rather than hand back null, which their callers
+// never expect.
+#include <cstdlib>
+#include <new>
+
+namespace std
+{
+const nothrow_t nothrow{};
+} // namespace std
+
+namespace
+{
+void *allocateOrAbort(std::size_t size)
+{
+	void *p = std::malloc(size != 0 ? size : 1);
+	if (p == nullptr)
+		std::abort();
+	return p;
+}
+} // namespace
+
+void *operator new(std::size_t size)
+{
+	return allocateOrAbort(size);
+}
+
+void *operator new[](std::size_t size)
+{
+	return allocateOrAbort(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+	return std::malloc(size != 0 ? size : 1);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+	return std::malloc(size != 0 ? size : 1);
+}
+
+void operator delete(void *p) noexcept
+{
+	std::free(p);
+}
+
+void operator delete[](void *p) noexcept
+{
+	std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+	std::free(p);
+}
+
+void operator delete[](void *p, std::size_t) noexcept
+{
+	std::free(p);
+}
+
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+	std::free(p);
+}
+
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+	std::free(p);
+}
+
+extern "C" {
+
+// Called only through a vtable slot of an object still under construction or destruction.
+void __cxa_pure_virtual()
+{
+	std::abort();
+}
+
+#ifdef __ARM_EABI__
+int __cxa_atexit(void (*destructor)(void *), void *object, void *dso);
+
+// The ARM EABI's spelling of __cxa_atexit, used for the destructors of static objects.
+int __aeabi_atexit(void *object, void (*destructor)(void *), void *dso)
+{
+	return __cxa_atexit(destructor, object, dso);
+}
+#endif
+}
