@@ -1,12 +1,13 @@
 // roamkick: once per period, asks the WLAN driver for the association state and, while associated,
 // sends it the roaming trigger.
+#include "common/decimal_number.h"
+#include "common/standard_descriptors.h"
 #include "roamkick/roam_trigger_record.h"
 #include "wlan_adapter/adapter_registry.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -15,11 +16,15 @@ constexpr const char INTERFACE[] = "tiwlan0";
 
 int main(int argc, char **argv)
 {
+	// Before any socket: a closed standard input would hand descriptor 0, which the adapter
+	// layer reads as "no socket", to the control socket.
+	if (openStandardDescriptors() != 0)
+		return 1;
 	// The progress lines are meant to be watched, also through a pipe.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	const bool noArguments = argc < 2;
-	int period = noArguments ? 0 : atoi(argv[1]);
+	int period = noArguments ? 0 : decimalNumber(argv[1]);
 	// The option word's flag travels to the driver in the record's optionL word; the tool gives
 	// it no meaning of its own.
 	bool optionL = argc > 2 && (argv[2][0] == 'L' || argv[2][0] == 'l');

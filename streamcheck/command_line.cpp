@@ -14,6 +14,13 @@ const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP]
 namespace
 {
 enum { MODE_ARG = 1, GROUP_ARG, PORT_ARG, ARG_COUNT };
+// A refused text is shown up to this many characters, then "...".
+enum { SHOWN_TEXT_MAX = 24 };
+
+const char *ellipsisPast(const char *text, int shown)
+{
+	return strnlen(text, size_t(shown) + 1) > size_t(shown) ? "..." : "";
+}
 } // namespace
 
 StreamMode modeOf(int argc, const char *const argv[])
@@ -37,6 +44,8 @@ StreamMode modeOf(int argc, const char *const argv[])
 		return StreamMode::usage;
 	if (!isGroupText(argv[GROUP_ARG]))
 		return StreamMode::badGroup;
+	if (portFromText(argv[PORT_ARG]) == 0)
+		return StreamMode::badPort;
 	return mode;
 }
 
@@ -52,8 +61,13 @@ int runCommandLine(int argc, const char *const argv[])
 		        "streamcheck: %.*s%s is not a multicast group (a.b.c.d, at most %u "
 		        "characters)\n",
 		        int(GROUP_TEXT_MAX), argv[GROUP_ARG],
-		        strnlen(argv[GROUP_ARG], GROUP_TEXT_MAX + 1) > GROUP_TEXT_MAX ? "..." : "",
+		        ellipsisPast(argv[GROUP_ARG], int(GROUP_TEXT_MAX)),
 		        unsigned(GROUP_TEXT_MAX));
+		return EXIT_FAILURE_MESSAGE;
+	case StreamMode::badPort:
+		// Port 0 would bind a random port, or send where nothing can be sent.
+		fprintf(stderr, "streamcheck: port \"%.*s%s\" reads as 0\n", int(SHOWN_TEXT_MAX),
+		        argv[PORT_ARG], ellipsisPast(argv[PORT_ARG], SHOWN_TEXT_MAX));
 		return EXIT_FAILURE_MESSAGE;
 	case StreamMode::usage:
 		break;

@@ -1,8 +1,9 @@
 // The multicast group and port of the stream, and the group's Ethernet multicast address.
 #include "streamcheck/group_address.h"
 
+#include "common/decimal_number.h"
+
 #include <arpa/inet.h>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -14,19 +15,10 @@ const unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
 const unsigned char GROUP_MAC_MASK = 0x7f;
 enum { GROUP_PARTS = 4 };
 
-// atoi's reading (blanks, a sign, leading digits) in wrapping unsigned arithmetic, so that no
-// text can overflow; callers keep only the low bits.
-uint32_t atoiBits(const char *text)
+// The low bits of a number as the command line reads it, in unsigned arithmetic.
+uint32_t numberBits(const char *text)
 {
-	while (std::isspace(static_cast<unsigned char>(*text)))
-		text++;
-	bool negative = *text == '-';
-	if (*text == '-' || *text == '+')
-		text++;
-	uint32_t value = 0;
-	while (std::isdigit(static_cast<unsigned char>(*text)))
-		value = value * 10u + uint32_t(*text++ - '0');
-	return negative ? 0u - value : value;
+	return static_cast<uint32_t>(decimalNumber(text));
 }
 } // namespace
 
@@ -40,7 +32,7 @@ bool isGroupText(const char *text)
 
 uint16_t portFromText(const char *text)
 {
-	return uint16_t(atoiBits(text));
+	return uint16_t(numberBits(text));
 }
 
 void macOfGroup(const char *group, unsigned char mac[ETHER_ADDRESS_SIZE])
@@ -51,7 +43,7 @@ void macOfGroup(const char *group, unsigned char mac[ETHER_ADDRESS_SIZE])
 	char *rest = nullptr;
 	char *part = strtok_r(copy, ".", &rest);
 	for (int i = 0; i < GROUP_PARTS && part; i++, part = strtok_r(nullptr, ".", &rest))
-		parts[i] = uint8_t(atoiBits(part));
+		parts[i] = uint8_t(numberBits(part));
 	std::memcpy(mac, MULTICAST_OUI, sizeof(MULTICAST_OUI));
 	mac[3] = parts[1] & GROUP_MAC_MASK;
 	mac[4] = parts[2];

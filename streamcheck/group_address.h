@@ -15,7 +15,8 @@ extern unsigned char groupMac[ETHER_ADDRESS_SIZE];
 // most GROUP_TEXT_MAX characters: the texts on which the Ethernet mapping and inet_addr agree.
 bool isGroupText(const char *text);
 
-// The low 16 bits of the number that atoi reads from text; wraps instead of overflowing.
+// The low 16 bits of the number that text reads as (atoi's reading, saturated to int's range, so
+// "70536" is 5000 and "99999999999" is 65535). 0 is no port: the command line refuses it.
 uint16_t portFromText(const char *text);
 
 // RFC 1112 host-group mapping: 01:00:5e and the low 23 bits of the group.

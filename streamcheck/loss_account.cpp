@@ -59,13 +59,14 @@ float percentOf(unsigned long long part, unsigned long long whole)
 
 void printMarks(FILE *out, const DatagramMarks &marks)
 {
-	char dropped[64];
+	char dropped[DROPPED_MARKS_MAX];
 	std::memset(dropped, DROPPED_MARK, sizeof(dropped));
-	for (uint32_t left = marks.lostCount; left > 0;) {
-		uint32_t chunk = left < sizeof(dropped) ? left : uint32_t(sizeof(dropped));
-		fwrite(dropped, 1, chunk, out);
-		left -= chunk;
-	}
+	const uint32_t shown =
+	        marks.lostCount < DROPPED_MARKS_MAX ? marks.lostCount : uint32_t(DROPPED_MARKS_MAX);
+	fwrite(dropped, 1, shown, out);
+	if (marks.lostCount > shown)
+		fprintf(out, "\n(%lu more dropped)\n",
+		        static_cast<unsigned long>(marks.lostCount - shown));
 	fputs(marks.tail, out);
 }
 

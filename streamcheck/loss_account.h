@@ -9,6 +9,7 @@
 enum : unsigned {
 	LOSS_RUN_CLASSES = 9, // runs of 1 to 8 numbers, then 9 or more
 	MARKS_PER_LINE = 50,
+	DROPPED_MARKS_MAX = MARKS_PER_LINE, // "D" marks printed for one gap at most
 };
 
 // Counts are unsigned 64-bit: a few datagrams whose numbers jump can lose more than INT_MAX
@@ -36,6 +37,9 @@ DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, std::si
 void countLossRun(LossAccount &account, uint32_t runLength);
 float percentOf(unsigned long long part, unsigned long long whole);
 
+// A gap of more than DROPPED_MARKS_MAX numbers prints that many "D" marks and then a line of its
+// own, "(N more dropped)", with the rest: one datagram from anywhere can claim a gap of two
+// thousand million numbers, which would hold the console for hours.
 void printMarks(FILE *out, const DatagramMarks &marks);
 void printLossStatistics(FILE *out, const LossAccount &account);
 

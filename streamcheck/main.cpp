@@ -1,10 +1,14 @@
 // streamcheck: multicast test stream sender (-s) and receiver (-r).
+#include "common/standard_descriptors.h"
 #include "streamcheck/command_line.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+	// Before the stream socket: it must not land on descriptor 0, 1 or 2.
+	if (openStandardDescriptors() != 0)
+		return 1;
 	// Marks appear line by line also when the output goes to a pipe or a file.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	return runCommandLine(argc, argv);

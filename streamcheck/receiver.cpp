@@ -43,6 +43,23 @@ sigset_t installInterruptHandler()
 	return waitMask;
 }
 
+// The loop test. A wait that finds a datagram ready returns without taking a pending interrupt
+// (the blocking mask is back before it could be delivered), so under a steady stream the
+// interrupt would wait for a pause in the stream: a pending one is taken here, after the
+// datagram before it has been accounted.
+bool interruptRequested(const sigset_t &waitMask)
+{
+	if (stopRequested)
+		return true;
+	sigset_t pending;
+	if (sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1) {
+		sigset_t blocked;
+		sigprocmask(SIG_SETMASK, &waitMask, &blocked); // onInterrupt runs here
+		sigprocmask(SIG_SETMASK, &blocked, nullptr);
+	}
+	return stopRequested;
+}
+
 void setMembership(int option, const ip_mreq &membership)
 {
 	if (setsockopt(streamSocket, IPPROTO_IP, option, &membership, sizeof(membership)) < 0)
@@ -113,7 +130,7 @@ int runReceiver(const char *group, const char *port)
 	membership.imr_interface.s_addr = htonl(INADDR_ANY);
 	setMembership(IP_ADD_MEMBERSHIP, membership);
 
-	while (!stopRequested)
+	while (!interruptRequested(waitMask))
 		receiveOne(waitMask);
 
 	printf("\n");

@@ -1,6 +1,7 @@
 // The survey run.
 #include "surveyrep/survey_run.h"
 
+#include "common/decimal_number.h"
 #include "platform/site_survey.h"
 #include "surveyrep/console_listing.h"
 #include "surveyrep/survey_records.h"
@@ -49,7 +50,7 @@ void parseOptions(int argc, char **argv, int *count)
 	while ((option = getopt(argc, argv, OPTIONS)) != -1) {
 		if (option != 'c')
 			usage();
-		*count = atoi(optarg);
+		*count = decimalNumber(optarg);
 	}
 }
 

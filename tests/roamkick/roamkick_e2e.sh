@@ -42,7 +42,14 @@ run() {
 	else
 		command=(env "LD_PRELOAD=$driver" "ASAN_OPTIONS=$asan_options" "${settings[@]}" "$program")
 	fi
-	if [ "$lines" -eq 0 ]; then
+	if [ "$lines" -eq 0 ] && [ -n "${closed:-}" ]; then
+		# The listed descriptors closed in the program: stdin, or stdin and stderr.
+		case $closed in
+		0) "${command[@]}" "$@" <&- >"$work/out" 2>"$work/err" ;;
+		0,2) "${command[@]}" "$@" <&- >"$work/out" 2>&- ;;
+		esac
+		status=$?
+	elif [ "$lines" -eq 0 ]; then
 		"${command[@]}" "$@" >"$work/out" 2>"$work/err"
 		status=$?
 	else
@@ -145,7 +152,8 @@ periods)
 	# period argument | passes read | printed period | slept seconds | single pass
 	while IFS='|' read -r period passes printed slept single; do
 		if [ "$single" = yes ]; then
-			run 0 WLAN_SIM_STATES=4 -- "$period"
+			# Reads up to a second pass, so that a program that loops is ended, and fails.
+			run 2 WLAN_SIM_STATES=4 -- "$period"
 			check "period '$period': status" 0 "$status"
 		else
 			run "$passes" WLAN_SIM_STATES=4 -- "$period"
@@ -167,6 +175,10 @@ abc|1|0|0|yes
  5|2|5|5|no
 +2|2|2|2|no
 3x|2|3|3|no
+-2147483649|1|-2147483648|0|yes
+-99999999999999999999|1|-2147483648|0|yes
+2147483648|2|2147483647|2147483647|no
+4294967296|2|2147483647|2147483647|no
 TABLE
 	;;
 failed_queries)
@@ -209,6 +221,17 @@ sleep 1
 $query
 $(trigger 0 22)
 sleep 1"
+	;;
+closed_descriptors)
+	# A closed descriptor 0 must not go to the control socket, which would read as no socket.
+	for closed in 0 0,2; do
+		run 0 WLAN_SIM_STATES=4 --
+		check "closed $closed: status" 0 "$status"
+		check "closed $closed: stdout" "$init_out$(invoking 1 1 0)"$'\n' "$out"
+		[ "$closed" = 0 ] && check "closed $closed: stderr" "$init_err" "$err"
+		check "closed $closed: driver log" "$query"$'\n'"$(trigger 0)"$'\nsleep 0' "$log"
+	done
+	closed=
 	;;
 *)
 	echo "unknown case $case_name" >&2

@@ -329,18 +329,30 @@ TEST(LossAccount, StatisticsBlock)
 	}
 }
 
-TEST(LossAccount, PrintMarksWritesEveryDroppedMark)
+// Up to a line of "D" marks per gap; a longer gap says how many more on a line of its own.
+TEST(LossAccount, PrintMarksBoundsTheMarksOfAGap)
 {
-	const DatagramMarks cases[] = {{0, "r"},    {1, "r"},  {63, "L"},
-	                               {64, "r\n"}, {65, "r"}, {1000, "r"}};
-	for (const DatagramMarks &marks : cases) {
-		SCOPED_TRACE(marks.lostCount);
+	const std::string fullLine(DROPPED_MARKS_MAX, 'D');
+	const struct {
+		DatagramMarks marks;
+		std::string text;
+	} cases[] = {
+	        {{0, "r"}, "r"},
+	        {{1, "L"}, "DL"},
+	        {{49, "r\n"}, std::string(49, 'D') + "r\n"},
+	        {{50, "r"}, fullLine + "r"},
+	        {{51, "r\n"}, fullLine + "\n(1 more dropped)\nr\n"},
+	        {{uint32_t(INT_MAX) - 1, "r"}, fullLine + "\n(2147483596 more dropped)\nr"},
+	        {{UINT32_MAX, "L"}, fullLine + "\n(4294967245 more dropped)\nL"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.marks.lostCount);
 		char *text = nullptr;
 		std::size_t size = 0;
 		FILE *out = open_memstream(&text, &size);
-		printMarks(out, marks);
+		printMarks(out, c.marks);
 		fclose(out);
-		EXPECT_EQ(std::string(text, size), render(marks));
+		EXPECT_EQ(std::string(text, size), c.text);
 		free(text);
 	}
 }

@@ -14,8 +14,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -178,7 +180,7 @@ Program Program::start(const std::string &path, const std::vector<std::string> &
 	if (outputFile) {
 		outPipe[0] = errPipe[0] = -1;
 		outPipe[1] = open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		errPipe[1] = dup(outPipe[1]);
+		errPipe[1] = fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
 	} else if (pipe2(outPipe, O_CLOEXEC) < 0 || pipe2(errPipe, O_CLOEXEC) < 0) {
 		return p;
 	}
@@ -294,6 +296,67 @@ Outcome Program::finish()
 	return {out, err, status, cpuSeconds};
 }
 
+HeldConsole::HeldConsole()
+{
+	const char *tmp = getenv("TMPDIR");
+	std::string pattern =
+	        std::string(tmp && *tmp ? tmp : "/tmp") + "/streamcheck-console-XXXXXX";
+	std::vector<char> name(pattern.begin(), pattern.end());
+	name.push_back('\0');
+	if (!mkdtemp(name.data()))
+		return;
+	dir = name.data();
+	fifo = dir + "/console";
+	if (mkfifo(fifo.c_str(), 0600) != 0)
+		return;
+	// Opened for reading first, so that the program's open for writing does not block.
+	fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd >= 0 && fcntl(fd, F_SETPIPE_SZ, CAPACITY) != CAPACITY) {
+		close(fd);
+		fd = -1;
+	}
+}
+
+int HeldConsole::waiting() const
+{
+	int count = -1;
+	if (fd < 0 || ioctl(fd, FIONREAD, &count) != 0)
+		return -1;
+	return count;
+}
+
+bool HeldConsole::waitUntilWaiting(int count) const
+{
+	return waitFor([&] { return waiting() >= count; });
+}
+
+std::string HeldConsole::release()
+{
+	std::string text;
+	for (auto end = Clock::now() + GUARD; fd >= 0 && Clock::now() < end;) {
+		pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 100) < 0 && errno != EINTR)
+			break;
+		char buffer[4096];
+		ssize_t n = read(fd, buffer, sizeof(buffer));
+		if (n == 0)
+			break; // the writer has closed its end
+		if (n > 0)
+			text.append(buffer, size_t(n));
+	}
+	return text;
+}
+
+HeldConsole::~HeldConsole()
+{
+	if (fd >= 0)
+		close(fd);
+	if (!fifo.empty())
+		unlink(fifo.c_str());
+	if (!dir.empty())
+		rmdir(dir.c_str());
+}
+
 bool exitedWith(int status, int code)
 {
 	return WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -357,6 +420,11 @@ unsigned long queuedOn(uint16_t port)
 bool waitUntilRead(uint64_t count, uint16_t port)
 {
 	return waitFor([&] { return udpDatagramsRead() >= count && queuedOn(port) == 0; });
+}
+
+bool waitUntilQueued(uint16_t port)
+{
+	return waitFor([&] { return queuedOn(port) > 0; });
 }
 
 MulticastSender::MulticastSender(const char *group_, uint16_t port_)

@@ -66,6 +66,29 @@ private:
 	bool reap(int options);
 };
 
+// A console that takes nothing until told to: a FIFO of one page, so that a program writing to
+// it blocks at a known point. A program started with path() as its output file writes into it.
+class HeldConsole
+{
+public:
+	static const int CAPACITY = 4096;
+	HeldConsole();
+	~HeldConsole();
+	HeldConsole(const HeldConsole &) = delete;
+	HeldConsole &operator=(const HeldConsole &) = delete;
+	const std::string &path() const { return fifo; }
+	// Bytes written and not yet taken.
+	int waiting() const;
+	// Waits until count bytes are waiting (or a long guard time has passed).
+	bool waitUntilWaiting(int count) const;
+	// Takes everything, from now until the program closes its end; returns what it wrote.
+	std::string release();
+
+private:
+	std::string dir, fifo;
+	int fd = -1;
+};
+
 bool exitedWith(int status, int code);
 
 bool isMember(const char *group);
@@ -76,6 +99,8 @@ bool waitForMembership(const char *group, Program &program);
 uint64_t udpDatagramsRead();
 // Waits until count datagrams are read and nothing is left queued on port.
 bool waitUntilRead(uint64_t count, uint16_t port);
+// Waits until datagrams are queued on port, unread.
+bool waitUntilQueued(uint16_t port);
 
 class MulticastSender
 {

@@ -54,17 +54,19 @@ std::string statistics(const char *counts, const char *runs)
 	return std::string(counts) + RULE + RUNS_HEADING + runs;
 }
 
-const std::string NOTHING_RECEIVED = statistics(
-        "Total packets sent = 0\n"
-        "Total packets received = 0\n"
-        "Total packets dropped = 0\n"
-        "Total # of late or repeats = 0\n"
-        "Percentage received = 0.00 % \n"
-        "Percentage dropped= 0.00 % \n",
+const char NOTHING_LOST_RUNS[] =
         "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
         "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
         "---------------------------------------------------------------\n"
-        "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n");
+        "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \n";
+
+const std::string NOTHING_RECEIVED = statistics("Total packets sent = 0\n"
+                                                "Total packets received = 0\n"
+                                                "Total packets dropped = 0\n"
+                                                "Total # of late or repeats = 0\n"
+                                                "Percentage received = 0.00 % \n"
+                                                "Percentage dropped= 0.00 % \n",
+                                                NOTHING_LOST_RUNS);
 
 std::string receiverOutput(const std::string &marks, const std::string &block)
 {
@@ -166,6 +168,23 @@ TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 	                 "---------------------------------------------------------------\n"
 	                 "% : \t 8.33 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
 	                 "75.00 \n")},
+	        {"gaps of two thousand million numbers, from any sender",
+	         "-r",
+	         {{1, 176}, {INT_MAX, 176}, {1, 176}, {INT_MAX, 176}},
+	         "r" + std::string(50, 'D') + "\n(2147483595 more dropped)\nrL" +
+	                 std::string(50, 'D') + "\n(2147483595 more dropped)\nr",
+	         statistics(
+	                 "Total packets sent = 4294967293\n"
+	                 "Total packets received = 3\n"
+	                 "Total packets dropped = 4294967290\n"
+	                 "Total # of late or repeats = 1\n"
+	                 "Percentage received = 0.00 % \n"
+	                 "Percentage dropped= 100.00 % \n",
+	                 "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 2 \n"
+	                 "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 18+ \n"
+	                 "---------------------------------------------------------------\n"
+	                 "% : \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t 0.00 \t "
+	                 "0.00 \n")},
 	        {"sixty in order from 10", "-R", inOrder(10, 60),
 	         std::string(50, 'r') + "\n" + std::string(10, 'r'),
 	         statistics(
@@ -215,6 +234,56 @@ TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
 	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 	EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+}
+
+// An interrupt that comes while datagrams are queued ends the receiver at the next loop test:
+// the wait, which finds a datagram ready, does not take it. The receiver is held at a known
+// datagram by a console that takes nothing (its write blocks with SIGINT blocked), more datagrams
+// are queued behind it, and then SIGINT comes: none of those may be accounted.
+TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
+{
+	HeldConsole console;
+	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
+	                                  console.path().c_str());
+	ASSERT_TRUE(waitForMembership(GROUP, receiver));
+
+	const int LINE = 51; // 50 marks and the line end
+	const int opening = int(strlen(HEADER) + strlen(FILTER_LINE));
+	const int fullLines = (HeldConsole::CAPACITY - opening) / LINE;
+	const int accounted = (fullLines + 1) * 50; // the next line's write blocks
+	MulticastSender sender(GROUP, PORT_NUMBER);
+	const uint64_t before = udpDatagramsRead();
+	for (int sequence = 1; sequence <= accounted; sequence++) {
+		ASSERT_TRUE(sender.send(wireBytes({sequence, DATAGRAM_SIZE})));
+		if (sequence % 50 == 0) {
+			ASSERT_TRUE(waitUntilRead(before + uint64_t(sequence), PORT_NUMBER));
+		}
+	}
+	ASSERT_TRUE(console.waitUntilWaiting(opening + fullLines * LINE));
+
+	const int QUEUED = 40;
+	for (int i = 1; i <= QUEUED; i++)
+		ASSERT_TRUE(sender.send(wireBytes({accounted + i, DATAGRAM_SIZE})));
+	ASSERT_TRUE(waitUntilQueued(PORT_NUMBER));
+	receiver.interrupt();
+	const std::string out = console.release();
+	Outcome outcome = receiver.finish();
+
+	std::string marks;
+	for (int i = 0; i <= fullLines; i++)
+		marks += std::string(50, 'r') + "\n";
+	const std::string sent = std::to_string(accounted);
+	EXPECT_EQ(out, receiverOutput(marks, statistics(("Total packets sent = " + sent +
+	                                                 "\nTotal packets received = " + sent +
+	                                                 "\n"
+	                                                 "Total packets dropped = 0\n"
+	                                                 "Total # of late or repeats = 0\n"
+	                                                 "Percentage received = 100.00 % \n"
+	                                                 "Percentage dropped= 0.00 % \n")
+	                                                        .c_str(),
+	                                                NOTHING_LOST_RUNS)));
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 }
 
 TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
@@ -283,6 +352,29 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 	}
 }
 
+// A port text that reads as 0 would bind a random port or send where nothing can be sent.
+TEST_F(StreamcheckEndToEnd, PortsThatReadAsZeroAreRefused)
+{
+	const char *const ports[] = {"",  "abc",    "0x10",      "65536",
+	                             "0", "-65536", "131072abc", "-99999999999"};
+	for (const char *mode : {"-s", "-r"}) {
+		for (const char *port : ports) {
+			SCOPED_TRACE(std::string(mode) + " port '" + port + "'");
+			trace.clear();
+			Outcome outcome = start({mode, GROUP, port}).finish();
+			EXPECT_EQ(outcome.out, "");
+			EXPECT_EQ(outcome.err,
+			          "streamcheck: port \"" + std::string(port) + "\" reads as 0\n");
+			EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+			EXPECT_TRUE(trace.lines().empty())
+			        << "no platform call before the port is checked";
+		}
+	}
+	Outcome outcome = start({"-r", GROUP, "000000000000000000000000000000"}).finish();
+	EXPECT_EQ(outcome.err, "streamcheck: port \"000000000000000000000000...\" reads as 0\n");
+	EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+}
+
 void expectTestDatagram(const Received &r, int32_t sequence)
 {
 	ASSERT_EQ(r.bytes.size(), size_t(DATAGRAM_SIZE));
@@ -331,10 +423,11 @@ TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 	}
 }
 
-// Port text without digits is port 0, to which no datagram can be sent: every send fails.
+// Without a route for the group every send fails.
 TEST_F(StreamcheckEndToEnd, SendFailureMarks)
 {
-	Program sender = start({"-s", GROUP, "abc"});
+	ASSERT_TRUE(multicastRoute(false));
+	Program sender = start({"-s", GROUP, PORT});
 	std::string firstLines = std::string(HEADER);
 	for (int i = 1; i < 50; i++)
 		firstLines += "sX";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,10 @@ TEST(SurveyOptions, Count)
 	        {"negative accepted", {"-c", "-2"}, -2},
 	        {"no leading digits gives 0", {"-c", "abc"}, 0},
 	        {"leading digits are taken", {"-c", "12abc"}, 12},
+	        {"below int's range: INT_MIN, no listing", {"-c", "-2147483649"}, INT_MIN},
+	        {"far below", {"-c", "-99999999999999999999"}, INT_MIN},
+	        {"above int's range: INT_MAX", {"-c", "2147483648"}, INT_MAX},
+	        {"2^32 does not wrap to 0", {"-c", "4294967296"}, INT_MAX},
 	        {"words that are not options are ignored", {"now", "-c", "4", "later"}, 4},
 	};
 	for (const auto &c : cases) {
