@@ -1,9 +1,10 @@
 // Descriptors 0, 1 and 2 held open before a program makes any descriptor of its own.
 #include "common/standard_descriptors.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace
 {

@@ -1,13 +1,17 @@
-// The command line of streamcheck: mode, group and port.
+// The command line of streamcheck: mode, group and port; the mode's socket, and the end after a
+// failure.
 #include "streamcheck/command_line.h"
 
+#include "common/decimal_number.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/receiver.h"
 #include "streamcheck/sender.h"
-#include "streamcheck/stream_socket.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+int streamSocket = -1;
 
 const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
 
@@ -74,4 +78,15 @@ int runCommandLine(int argc, const char *const argv[])
 	}
 	printf("%s", USAGE_LINE);
 	return 0;
+}
+
+uint16_t portFromText(const char *text)
+{
+	return uint16_t(static_cast<uint32_t>(decimalNumber(text)));
+}
+
+void failWith(const char *what)
+{
+	perror(what);
+	exit(EXIT_FAILURE_MESSAGE);
 }

@@ -1,6 +1,11 @@
-// The command line of streamcheck: mode, group and port.
+// The command line of streamcheck: mode, group and port; the mode's socket, and the end after a
+// failure.
 #ifndef STREAMCHECK_COMMAND_LINE_H
 #define STREAMCHECK_COMMAND_LINE_H
+
+#include <cstdint>
+
+enum { EXIT_FAILURE_MESSAGE = 1 };
 
 enum class StreamMode { usage, sender, receiver, badGroup, badPort };
 
@@ -12,5 +17,15 @@ extern const char USAGE_LINE[];
 StreamMode modeOf(int argc, const char *const argv[]);
 
 int runCommandLine(int argc, const char *const argv[]);
+
+// The low 16 bits of the number that text reads as (atoi's reading, saturated to int's range, so
+// "70536" is 5000 and "99999999999" is 65535). 0 is no port: the command line refuses it.
+uint16_t portFromText(const char *text);
+
+// The UDP socket of the mode, sender or receiver.
+extern int streamSocket;
+
+// Reports what failed through perror and ends the process with EXIT_FAILURE_MESSAGE.
+[[noreturn]] void failWith(const char *what);
 
 #endif

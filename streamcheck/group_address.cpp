@@ -1,9 +1,10 @@
-// The multicast group and port of the stream, and the group's Ethernet multicast address.
+// The multicast group of the stream and its Ethernet multicast address.
 #include "streamcheck/group_address.h"
 
 #include "common/decimal_number.h"
 
 #include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,12 +15,6 @@ namespace
 const unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
 const unsigned char GROUP_MAC_MASK = 0x7f;
 enum { GROUP_PARTS = 4 };
-
-// The low bits of a number as the command line reads it, in unsigned arithmetic.
-uint32_t numberBits(const char *text)
-{
-	return static_cast<uint32_t>(decimalNumber(text));
-}
 } // namespace
 
 bool isGroupText(const char *text)
@@ -30,11 +25,6 @@ bool isGroupText(const char *text)
 	return inet_pton(AF_INET, text, &address) == 1;
 }
 
-uint16_t portFromText(const char *text)
-{
-	return uint16_t(numberBits(text));
-}
-
 void macOfGroup(const char *group, unsigned char mac[ETHER_ADDRESS_SIZE])
 {
 	char copy[GROUP_TEXT_MAX + 1] = {};
@@ -43,7 +33,7 @@ void macOfGroup(const char *group, unsigned char mac[ETHER_ADDRESS_SIZE])
 	char *rest = nullptr;
 	char *part = strtok_r(copy, ".", &rest);
 	for (int i = 0; i < GROUP_PARTS && part; i++, part = strtok_r(nullptr, ".", &rest))
-		parts[i] = uint8_t(numberBits(part));
+		parts[i] = uint8_t(decimalNumber(part));
 	std::memcpy(mac, MULTICAST_OUI, sizeof(MULTICAST_OUI));
 	mac[3] = parts[1] & GROUP_MAC_MASK;
 	mac[4] = parts[2];

@@ -1,4 +1,4 @@
-// The multicast group and port of the stream, and the group's Ethernet multicast address.
+// The multicast group of the stream and its Ethernet multicast address.
 #ifndef STREAMCHECK_GROUP_ADDRESS_H
 #define STREAMCHECK_GROUP_ADDRESS_H
 
@@ -14,10 +14,6 @@ extern unsigned char groupMac[ETHER_ADDRESS_SIZE];
 // A group written as four dotted decimal parts of 0 to 255, without leading zeros or blanks, in at
 // most GROUP_TEXT_MAX characters: the texts on which the Ethernet mapping and inet_addr agree.
 bool isGroupText(const char *text);
-
-// The low 16 bits of the number that text reads as (atoi's reading, saturated to int's range, so
-// "70536" is 5000 and "99999999999" is 65535). 0 is no port: the command line refuses it.
-uint16_t portFromText(const char *text);
 
 // RFC 1112 host-group mapping: 01:00:5e and the low 23 bits of the group.
 void macOfGroup(const char *group, unsigned char mac[ETHER_ADDRESS_SIZE]);

@@ -3,18 +3,19 @@
 #include "streamcheck/receiver.h"
 
 #include "platform/stream_status.h"
+#include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
-#include "streamcheck/stream_socket.h"
 #include "streamcheck/test_datagram.h"
 
 #include <arpa/inet.h>
-#include <cstdio>
-#include <cstring>
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 volatile sig_atomic_t stopRequested;
 

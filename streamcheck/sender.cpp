@@ -2,16 +2,17 @@
 #include "streamcheck/sender.h"
 
 #include "platform/stream_status.h"
+#include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
-#include "streamcheck/stream_socket.h"
 #include "streamcheck/test_datagram.h"
 
 #include <arpa/inet.h>
-#include <cstdio>
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+
+#include <cstdio>
 
 int32_t sequenceCounter;
 

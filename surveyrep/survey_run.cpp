@@ -8,10 +8,11 @@
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {

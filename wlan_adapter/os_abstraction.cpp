@@ -2,7 +2,6 @@
 #include "wlan_adapter/os_abstraction.h"
 
 #include <cstdio>
-
 #include <new>
 
 namespace

@@ -1,12 +1,12 @@
 // openStandardDescriptors: closed descriptors 0 to 2 come back on /dev/null, open ones stay.
 #include "common/standard_descriptors.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <vector>
 
 namespace

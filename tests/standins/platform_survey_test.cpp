@@ -4,6 +4,7 @@
 #include "surveyrep/survey_records.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {

@@ -122,7 +122,7 @@ TEST(GroupAddress, MacOfGroup)
 	}
 }
 
-TEST(GroupAddress, PortFromText)
+TEST(CommandLine, PortFromText)
 {
 	const struct {
 		const char *text;
@@ -157,13 +157,29 @@ TEST(TestDatagram, SequenceArithmeticWraps)
 	EXPECT_EQ(sequenceDifference(INT_MIN, 1), INT_MAX);
 }
 
-TEST(TestDatagram, NumberIsLittleEndianAtOffsetFour)
+// The number is read from the wire's bytes 4 to 7, little-endian; a short datagram's missing bytes
+// read as zeros, and nothing past its end is read.
+TEST(TestDatagram, SequenceOfWireBytes)
 {
-	TestDatagram datagram = {};
-	datagram.sequenceNumber = 1;
-	const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&datagram);
-	const unsigned char first[8] = {0, 0, 0, 0, 1, 0, 0, 0};
-	EXPECT_EQ(std::string(bytes, bytes + 8), std::string(first, first + 8));
+	const uint8_t wire[TEST_DATAGRAM_SIZE] = {0xee, 0xee, 0xee, 0xee, 0x01,
+	                                          0x02, 0x03, 0x04, 0xee};
+	const struct {
+		std::size_t length;
+		int32_t sequence;
+	} cases[] = {
+	        {TEST_DATAGRAM_SIZE, 0x04030201},
+	        {8, 0x04030201},
+	        {7, 0x030201},
+	        {5, 0x01},
+	        {4, 0},
+	        {0, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.length);
+		// A copy of exactly the datagram's length, so that a read past it shows under asan.
+		std::vector<uint8_t> datagram(wire, wire + c.length);
+		EXPECT_EQ(sequenceOf(datagram.data(), datagram.size()), c.sequence);
+	}
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Loss accounting of the received stream: marks, counts, loss runs and the statistics block.
 #include "streamcheck/loss_account.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -220,14 +221,7 @@ TEST(LossAccount, CountLossRunClasses)
 
 std::string printed(void (*print)(FILE *, const LossAccount &), const LossAccount &account)
 {
-	char *text = nullptr;
-	std::size_t size = 0;
-	FILE *out = open_memstream(&text, &size);
-	print(out, account);
-	fclose(out);
-	std::string result(text, size);
-	free(text);
-	return result;
+	return capture([&](FILE *out) { print(out, account); });
 }
 
 std::string formatted(float value)
@@ -347,13 +341,7 @@ TEST(LossAccount, PrintMarksBoundsTheMarksOfAGap)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.marks.lostCount);
-		char *text = nullptr;
-		std::size_t size = 0;
-		FILE *out = open_memstream(&text, &size);
-		printMarks(out, c.marks);
-		fclose(out);
-		EXPECT_EQ(std::string(text, size), c.text);
-		free(text);
+		EXPECT_EQ(capture([&](FILE *out) { printMarks(out, c.marks); }), c.text);
 	}
 }
 

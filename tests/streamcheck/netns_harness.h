@@ -3,9 +3,10 @@
 #ifndef TESTS_STREAMCHECK_NETNS_HARNESS_H
 #define TESTS_STREAMCHECK_NETNS_HARNESS_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Re-runs this test program under `unshare -rn` (unless it is only listing its tests) and brings

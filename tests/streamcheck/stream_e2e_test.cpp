@@ -2,16 +2,16 @@
 // loopback multicast in a network namespace that this test makes for itself.
 #include "tests/streamcheck/netns_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace

@@ -2,10 +2,10 @@
 #include "surveyrep/survey_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
