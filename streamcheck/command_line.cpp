@@ -13,10 +13,9 @@
 
 int streamSocket = -1;
 
-const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
-
 namespace
 {
+const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
 enum { MODE_ARG = 1, GROUP_ARG, PORT_ARG, ARG_COUNT };
 // A refused text is shown up to this many characters, then "...".
 enum { SHOWN_TEXT_MAX = 24 };
@@ -30,37 +29,37 @@ const char *ellipsisPast(const char *text, int shown)
 StreamMode modeOf(int argc, const char *const argv[])
 {
 	if (argc <= MODE_ARG || argv[MODE_ARG][0] != '-')
-		return StreamMode::usage;
+		return StreamMode::USAGE;
 	StreamMode mode;
 	switch (argv[MODE_ARG][1]) {
 	case 's':
 	case 'S':
-		mode = StreamMode::sender;
+		mode = StreamMode::SENDER;
 		break;
 	case 'r':
 	case 'R':
-		mode = StreamMode::receiver;
+		mode = StreamMode::RECEIVER;
 		break;
 	default:
-		return StreamMode::usage;
+		return StreamMode::USAGE;
 	}
 	if (argc < ARG_COUNT)
-		return StreamMode::usage;
+		return StreamMode::USAGE;
 	if (!isGroupText(argv[GROUP_ARG]))
-		return StreamMode::badGroup;
+		return StreamMode::BAD_GROUP;
 	if (portFromText(argv[PORT_ARG]) == 0)
-		return StreamMode::badPort;
+		return StreamMode::BAD_PORT;
 	return mode;
 }
 
 int runCommandLine(int argc, const char *const argv[])
 {
 	switch (modeOf(argc, argv)) {
-	case StreamMode::sender:
+	case StreamMode::SENDER:
 		runSender(argv[GROUP_ARG], argv[PORT_ARG]);
-	case StreamMode::receiver:
+	case StreamMode::RECEIVER:
 		return runReceiver(argv[GROUP_ARG], argv[PORT_ARG]);
-	case StreamMode::badGroup:
+	case StreamMode::BAD_GROUP:
 		fprintf(stderr,
 		        "streamcheck: %.*s%s is not a multicast group (a.b.c.d, at most %u "
 		        "characters)\n",
@@ -68,12 +67,12 @@ int runCommandLine(int argc, const char *const argv[])
 		        ellipsisPast(argv[GROUP_ARG], int(GROUP_TEXT_MAX)),
 		        unsigned(GROUP_TEXT_MAX));
 		return EXIT_FAILURE_MESSAGE;
-	case StreamMode::badPort:
+	case StreamMode::BAD_PORT:
 		// Port 0 would bind a random port, or send where nothing can be sent.
 		fprintf(stderr, "streamcheck: port \"%.*s%s\" reads as 0\n", int(SHOWN_TEXT_MAX),
 		        argv[PORT_ARG], ellipsisPast(argv[PORT_ARG], SHOWN_TEXT_MAX));
 		return EXIT_FAILURE_MESSAGE;
-	case StreamMode::usage:
+	case StreamMode::USAGE:
 		break;
 	}
 	printf("%s", USAGE_LINE);

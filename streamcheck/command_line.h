@@ -7,9 +7,7 @@
 
 enum { EXIT_FAILURE_MESSAGE = 1 };
 
-enum class StreamMode { usage, sender, receiver, badGroup, badPort };
-
-extern const char USAGE_LINE[];
+enum class StreamMode { USAGE, SENDER, RECEIVER, BAD_GROUP, BAD_PORT };
 
 // Only the first two characters of the mode count: -s, -S, -send select the sender, -r, -R, -Rx
 // the receiver. A mode without both group and port falls back to the usage line; a group that is

@@ -16,15 +16,14 @@ struct TestDatagram {
 	uint8_t unused8[168];
 };
 
-enum : std::size_t {
-	TEST_DATAGRAM_SIZE = 176,
-	SEQUENCE_OFFSET = 4,
-	SEQUENCE_SIZE = 4,
-};
+static_assert(sizeof(TestDatagram) == 176, "TestDatagram size");
+static_assert(offsetof(TestDatagram, sequenceNumber) == 4, "sequenceNumber offset");
 
-static_assert(sizeof(TestDatagram) == TEST_DATAGRAM_SIZE, "TestDatagram size");
-static_assert(offsetof(TestDatagram, sequenceNumber) == SEQUENCE_OFFSET, "sequenceNumber offset");
-static_assert(sizeof(TestDatagram::sequenceNumber) == SEQUENCE_SIZE, "sequenceNumber size");
+enum : std::size_t {
+	TEST_DATAGRAM_SIZE = sizeof(TestDatagram),
+	SEQUENCE_OFFSET = offsetof(TestDatagram, sequenceNumber),
+	SEQUENCE_SIZE = sizeof(TestDatagram::sequenceNumber),
+};
 
 // The number of a received datagram of length bytes; bytes that a short datagram did not fill
 // read as zeros. Nothing at or past data + length is read.

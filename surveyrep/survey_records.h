@@ -82,7 +82,7 @@ struct SS_SurveyTable {
 	SS_BssRecord records[SS_MAX_RECORDS];
 };
 
-enum : size_t { SS_SURVEY_SSID_OFFSET = 112148 };
+enum : size_t { SS_SURVEY_SSID_OFFSET = sizeof(SS_SurveyTable) };
 
 inline const char *surveySsid(const SS_SurveyTable *table)
 {
@@ -135,7 +135,7 @@ static_assert(offsetof(SS_BssRecord, observationCount) == 380, "SS_BssRecord lay
 
 static_assert(offsetof(SS_SurveyTable, recordCount) == 12, "SS_SurveyTable layout");
 static_assert(offsetof(SS_SurveyTable, records) == 532, "SS_SurveyTable layout");
-static_assert(sizeof(SS_SurveyTable) == SS_SURVEY_SSID_OFFSET, "SS_SurveyTable layout");
+static_assert(sizeof(SS_SurveyTable) == 112148, "SS_SurveyTable layout");
 
 // flags bits
 enum : uint32_t {

@@ -126,6 +126,13 @@ void writeReportDocument(FILE *file, const SS_SurveyTable *table)
 	writeTail(file);
 }
 
+namespace
+{
+enum { REPORT_FILE_BUFFER = 64 * 1024 };
+// Before the umask, as fopen creates files.
+enum { REPORT_FILE_MODE = 0666 };
+} // namespace
+
 FILE *openReportFile(const char *path)
 {
 	// Anyone who can write /var/log could put a link there to a file of root's, or a FIFO that
@@ -186,8 +193,6 @@ int finishReportFile(FILE *file)
 	return error;
 }
 
-} // namespace
-
 int writeReportFile(const char *path, const SS_SurveyTable *table)
 {
 	errno = 0;
@@ -206,6 +211,8 @@ int writeReportFile(const char *path, const SS_SurveyTable *table)
 	}
 	return 0;
 }
+
+} // namespace
 
 int writeSurveyReport(const SS_SurveyTable *table)
 {

@@ -13,13 +13,6 @@ extern const char SURVEY_REPORT_PATH[];
 // report that could not be written whole is left empty.
 int writeSurveyReport(const SS_SurveyTable *table);
 
-// The same at another path, for tests.
-int writeReportFile(const char *path, const SS_SurveyTable *table);
-
-enum { REPORT_FILE_BUFFER = 64 * 1024 };
-// Before the umask, as fopen creates files.
-enum { REPORT_FILE_MODE = 0666 };
-
 // Creates or empties the regular file at path, for writing with a buffer to match its size; one
 // such file at a time, since they share the buffer. A symbolic link at path is not followed and
 // opening does not wait (for a FIFO's reader): null with errno set, or with errno 0 when path

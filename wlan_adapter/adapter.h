@@ -12,7 +12,7 @@
 constexpr uint32_t COMMAND_GET_ASSOCIATION_STATE = 0x223864;
 constexpr uint32_t COMMAND_SET_ROAMING_TRIGGER = 0x22400C;
 
-constexpr uint32_t ASSOCIATION_STATE_SIZE = 4;
+constexpr uint32_t ASSOCIATION_STATE_SIZE = sizeof(uint32_t);
 // The reported state in which roaming is worth asking for.
 constexpr uint32_t STATE_ASSOCIATED = 4;
 

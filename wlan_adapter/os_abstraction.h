@@ -15,6 +15,7 @@ public:
 	virtual void PrintText(const char *text) = 0;
 	// 0 when the range may be used.
 	virtual int CheckMemoryRange(const void *address, uint32_t length) = 0;
+	// Slots of the wider layer, kept in its order; on Linux they answer 0 and do nothing.
 	virtual int Spare1(uintptr_t a) = 0;
 	virtual int Spare2(uintptr_t a) = 0;
 	virtual int Spare3(uintptr_t a, uintptr_t b) = 0;

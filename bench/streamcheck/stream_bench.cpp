@@ -2,6 +2,7 @@
 // datagram beside a bare select-and-recvfrom loop, and the sender's pacing beside a bare loop of
 // the same uncorrected 20 ms wait and send.
 #include "tests/streamcheck/netns_harness.h"
+#include "tests/streamcheck/test_datagrams.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,7 +29,6 @@ const char GROUP[] = "239.1.2.3";
 const uint16_t RECEIVER_PORT = 5000;
 const uint16_t PROGRAM_SENDER_PORT = 5001;
 const uint16_t BARE_SENDER_PORT = 5002;
-const std::size_t DATAGRAM_SIZE = 176;
 // Datagrams sent ahead of what the receiver has read, checked once a batch: a steady high rate
 // that never overflows the receive buffer.
 const uint64_t IN_FLIGHT = 96;
@@ -66,7 +66,7 @@ int bareReceiver(const char *group, uint16_t port)
 	action.sa_handler = onSignal;
 	sigaction(SIGINT, &action, nullptr);
 	int fd = joinedSocket(group, port);
-	unsigned char buffer[DATAGRAM_SIZE];
+	unsigned char buffer[TEST_DATAGRAM_SIZE];
 	unsigned long count = 0;
 	while (!interrupted) {
 		fd_set readable;
@@ -94,21 +94,13 @@ int bareSender(const char *group, uint16_t port)
 	to.sin_family = AF_INET;
 	to.sin_addr.s_addr = inet_addr(group);
 	to.sin_port = htons(port);
-	unsigned char datagram[DATAGRAM_SIZE] = {};
 	for (int32_t n = 1;; n++) {
 		timeval wait = {0, PERIOD_MICROSECONDS};
 		select(0, nullptr, nullptr, nullptr, &wait);
-		std::memcpy(datagram + 4, &n, sizeof(n));
-		sendto(fd, datagram, sizeof(datagram), 0, reinterpret_cast<sockaddr *>(&to),
+		const std::vector<uint8_t> datagram = wireBytes({n, TEST_DATAGRAM_SIZE});
+		sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&to),
 		       sizeof(to));
 	}
-}
-
-std::string selfPath()
-{
-	char path[4096];
-	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	return n < 0 ? std::string() : std::string(path, size_t(n));
 }
 
 // Sends count numbered datagrams as fast as the receiver reads them; returns its CPU seconds.
@@ -122,11 +114,9 @@ double receiverCpu(const std::string &program, const std::vector<std::string> &a
 		exit(1);
 	}
 	MulticastSender sender(GROUP, RECEIVER_PORT);
-	std::vector<unsigned char> datagram(DATAGRAM_SIZE, 0);
 	uint64_t base = udpDatagramsRead();
 	for (uint64_t n = 1; n <= count; n++) {
-		int32_t number = int32_t(n);
-		std::memcpy(datagram.data() + 4, &number, sizeof(number));
+		const std::vector<uint8_t> datagram = wireBytes({int32_t(n), TEST_DATAGRAM_SIZE});
 		while (n % BATCH == 1 && n + BATCH > IN_FLIGHT + 1 &&
 		       udpDatagramsRead() - base + IN_FLIGHT < n + BATCH - 1)
 			sched_yield();
@@ -205,7 +195,7 @@ void benchSender(const std::string &streamcheck, const std::string &outputDir)
 		for (int i = 0; i < 2; i++) {
 			if (!(fds[i].revents & POLLIN))
 				continue;
-			unsigned char buffer[DATAGRAM_SIZE];
+			unsigned char buffer[TEST_DATAGRAM_SIZE];
 			alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
 			iovec io = {buffer, sizeof(buffer)};
 			msghdr message = {};

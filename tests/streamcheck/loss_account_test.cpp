@@ -1,5 +1,6 @@
 // Loss accounting of the received stream: marks, counts, loss runs and the statistics block.
 #include "streamcheck/loss_account.h"
+#include "tests/streamcheck/test_datagrams.h"
 #include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
@@ -15,26 +16,8 @@
 namespace
 {
 
-enum : std::size_t { FULL = 176 };
+enum : std::size_t { FULL = TEST_DATAGRAM_SIZE };
 const uint8_t CANARY = 0xff;
-
-struct Datagram {
-	int32_t sequence;
-	std::size_t length;
-};
-
-// The wire form, written byte by byte; bytes past the datagram's length hold canaries, which a
-// reader that looks past the length would take for part of the number.
-std::array<uint8_t, FULL> wireBytes(const Datagram &d)
-{
-	std::array<uint8_t, FULL> bytes{};
-	uint32_t value = uint32_t(d.sequence);
-	for (int i = 0; i < 4; i++)
-		bytes[4 + i] = uint8_t(value >> (8 * i));
-	for (std::size_t i = d.length; i < FULL; i++)
-		bytes[i] = CANARY;
-	return bytes;
-}
 
 std::string render(const DatagramMarks &marks)
 {
@@ -45,16 +28,8 @@ std::string accountAll(LossAccount &account, const std::vector<Datagram> &datagr
 {
 	std::string marks;
 	for (const Datagram &d : datagrams)
-		marks += render(accountDatagram(account, wireBytes(d).data(), d.length));
+		marks += render(accountDatagram(account, wireBytes(d, CANARY).data(), d.length));
 	return marks;
-}
-
-std::vector<Datagram> inOrder(int32_t first, int count)
-{
-	std::vector<Datagram> datagrams;
-	for (int i = 0; i < count; i++)
-		datagrams.push_back({first + i, FULL});
-	return datagrams;
 }
 
 std::vector<Datagram> numbered(std::initializer_list<int32_t> sequences)
@@ -318,7 +293,7 @@ TEST(LossAccount, StatisticsBlock)
 		SCOPED_TRACE(c.name);
 		LossAccount account = {};
 		for (const Datagram &d : c.datagrams)
-			accountDatagram(account, wireBytes(d).data(), d.length);
+			accountDatagram(account, wireBytes(d, CANARY).data(), d.length);
 		EXPECT_EQ(printed(printLossStatistics, account), c.block);
 	}
 }

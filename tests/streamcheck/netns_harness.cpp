@@ -23,6 +23,15 @@
 #include <sstream>
 #include <thread>
 
+std::string selfPath()
+{
+	char path[4096];
+	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (n < 0)
+		return {};
+	return std::string(path, size_t(n));
+}
+
 namespace
 {
 const char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
@@ -51,15 +60,6 @@ std::vector<std::string> runnerWords()
 	execvp(argv[0], argv.data());
 	perror(argv[0]);
 	_exit(127);
-}
-
-std::string selfPath()
-{
-	char path[4096];
-	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (n < 0)
-		return {};
-	return std::string(path, size_t(n));
 }
 
 template <typename Done> bool waitFor(Done done)

@@ -13,6 +13,9 @@
 // loopback up there, so that nothing leaves the namespace.
 void enterOwnNetworkNamespace(int argc, char **argv);
 
+// The path of the running program.
+std::string selfPath();
+
 // Adds (or removes) the 224.0.0.0/4 route on loopback; true on success.
 bool multicastRoute(bool present);
 

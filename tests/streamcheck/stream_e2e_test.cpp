@@ -1,6 +1,7 @@
 // streamcheck end to end: the built program against our own test sender and test receiver, over
 // loopback multicast in a network namespace that this test makes for itself.
 #include "tests/streamcheck/netns_harness.h"
+#include "tests/streamcheck/test_datagrams.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ const char END_LINE[] = "-------------------------------------------------\n";
 const char RULE[] = "---------------------------------------------------------------\n";
 const char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
 const char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
-const int DATAGRAM_SIZE = 176;
 
 const std::vector<std::string> RECEIVER_TRACE = {
         "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)",
@@ -90,11 +90,6 @@ protected:
 	TraceFile trace;
 };
 
-struct Datagram {
-	int32_t sequence;
-	int length;
-};
-
 struct CraftedStream {
 	const char *name;
 	const char *mode;
@@ -103,20 +98,10 @@ struct CraftedStream {
 	std::string block;
 };
 
-std::vector<Datagram> inOrder(int32_t first, int count)
+// What is sent of a datagram: its first length bytes.
+std::vector<unsigned char> sentBytes(const Datagram &d)
 {
-	std::vector<Datagram> datagrams;
-	for (int i = 0; i < count; i++)
-		datagrams.push_back({first + i, DATAGRAM_SIZE});
-	return datagrams;
-}
-
-std::vector<unsigned char> wireBytes(const Datagram &d)
-{
-	std::vector<unsigned char> bytes(DATAGRAM_SIZE, 0);
-	uint32_t value = uint32_t(d.sequence);
-	for (int i = 0; i < 4; i++)
-		bytes[4 + i] = uint8_t(value >> (8 * i));
+	std::vector<unsigned char> bytes = wireBytes(d);
 	bytes.resize(d.length);
 	return bytes;
 }
@@ -209,7 +194,7 @@ TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 		MulticastSender sender(GROUP, PORT_NUMBER);
 		uint64_t before = udpDatagramsRead();
 		for (const Datagram &d : c.datagrams)
-			ASSERT_TRUE(sender.send(wireBytes(d)));
+			ASSERT_TRUE(sender.send(sentBytes(d)));
 		ASSERT_TRUE(waitUntilRead(before + c.datagrams.size(), PORT_NUMBER));
 
 		receiver.interrupt();
@@ -254,7 +239,7 @@ TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	MulticastSender sender(GROUP, PORT_NUMBER);
 	const uint64_t before = udpDatagramsRead();
 	for (int sequence = 1; sequence <= accounted; sequence++) {
-		ASSERT_TRUE(sender.send(wireBytes({sequence, DATAGRAM_SIZE})));
+		ASSERT_TRUE(sender.send(sentBytes({sequence, TEST_DATAGRAM_SIZE})));
 		if (sequence % 50 == 0) {
 			ASSERT_TRUE(waitUntilRead(before + uint64_t(sequence), PORT_NUMBER));
 		}
@@ -263,7 +248,7 @@ TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 
 	const int QUEUED = 40;
 	for (int i = 1; i <= QUEUED; i++)
-		ASSERT_TRUE(sender.send(wireBytes({accounted + i, DATAGRAM_SIZE})));
+		ASSERT_TRUE(sender.send(sentBytes({accounted + i, TEST_DATAGRAM_SIZE})));
 	ASSERT_TRUE(waitUntilQueued(PORT_NUMBER));
 	receiver.interrupt();
 	const std::string out = console.release();
@@ -377,11 +362,7 @@ TEST_F(StreamcheckEndToEnd, PortsThatReadAsZeroAreRefused)
 
 void expectTestDatagram(const Received &r, int32_t sequence)
 {
-	ASSERT_EQ(r.bytes.size(), size_t(DATAGRAM_SIZE));
-	std::vector<unsigned char> expected(DATAGRAM_SIZE, 0);
-	for (int i = 0; i < 4; i++)
-		expected[4 + i] = uint8_t(uint32_t(sequence) >> (8 * i));
-	EXPECT_EQ(r.bytes, expected);
+	EXPECT_EQ(r.bytes, wireBytes({sequence, TEST_DATAGRAM_SIZE}));
 	EXPECT_EQ(r.ttl, 30);
 }
 

@@ -1,4 +1,4 @@
-// Tests of the adapter object: the state mapping, its two commands and the supplicant route.
+// Tests of the adapter object: the state mapping and its two commands.
 #include "tests/wlan_adapter/fake_driver.h"
 #include "wlan_adapter/adapter.h"
 
