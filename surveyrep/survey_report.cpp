@@ -131,24 +131,39 @@ namespace
 enum { REPORT_FILE_BUFFER = 64 * 1024 };
 // Before the umask, as fopen creates files.
 enum { REPORT_FILE_MODE = 0666 };
+
+// Empties fd when it is a regular file of one name. False otherwise, with errno set, or 0 for
+// anything that is not a regular file.
+bool emptyReportFile(int fd)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return false;
+	if (!S_ISREG(st.st_mode)) {
+		errno = 0;
+		return false;
+	}
+	if (st.st_nlink != 1) {
+		errno = EMLINK; // a hard link: its other names would be emptied too
+		return false;
+	}
+	return ftruncate(fd, 0) == 0;
+}
 } // namespace
 
 FILE *openReportFile(const char *path)
 {
 	// Anyone who can write /var/log could put a link there to a file of root's, or a FIFO that
 	// blocks the run before the survey is stopped: the last component is never followed,
-	// opening never waits, and only a regular file is written. Opening in place, rather than
-	// renaming a new file over the old, keeps an existing report's owner and permissions as
-	// "w+" did.
-	const int fd = open(
-	        path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-	        REPORT_FILE_MODE);
+	// opening never waits, and only a regular file of one name is emptied and written. Opening
+	// in place, rather than renaming a new file over the old, keeps an existing report's owner
+	// and permissions as "w+" did.
+	const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+	                    REPORT_FILE_MODE);
 	if (fd < 0)
 		return nullptr;
-	struct stat st;
-	const bool statted = fstat(fd, &st) == 0;
-	if (!statted || !S_ISREG(st.st_mode)) {
-		const int error = statted ? 0 : errno;
+	if (!emptyReportFile(fd)) {
+		const int error = errno;
 		close(fd);
 		errno = error;
 		return nullptr;

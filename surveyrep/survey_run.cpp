@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +70,10 @@ void listAccessPoints()
 
 int runSurvey(int argc, char **argv)
 {
-	// Each line as it is printed, also through a pipe.
+	// Each line as it is printed, also through a pipe; a reader that goes away must not end the
+	// run before the report is written and the survey stopped.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
+	signal(SIGPIPE, SIG_IGN);
 	int count = SURVEY_DEFAULT_LISTINGS;
 	parseOptions(argc, argv, &count);
 

@@ -435,7 +435,8 @@ struct ReportFault {
 	std::string err;
 	std::string trace;
 	bool reportCreated;
-	std::string targetAfter; // the symbolic link's target, or ABSENT; empty: no link
+	std::string targetAfter;      // the link's target, or ABSENT; empty: no link
+	std::string reportAfter = ""; // a hard link's, which is its other name's
 };
 
 const char PLAIN[] = R"({"ssid": "Full", "ssidDelayMs": 0})";
@@ -463,6 +464,11 @@ TEST(SurveyrepEndToEnd, ReportFileFaults)
 	         PLAIN, 1, "SSID = Full\n",
 	         std::string(REPORT_PATH_IN_MESSAGE) + "Too many levels of symbolic links\n",
 	         START + FINISH, false, "precious"},
+	        {"a hard link to a file",
+	         "printf precious >/var/log/other && ln /var/log/other /var/log/sitesurvey.html",
+	         PLAIN, 1, "SSID = Full\n",
+	         std::string(REPORT_PATH_IN_MESSAGE) + "Too many links\n", START + FINISH, true, "",
+	         "precious"},
 	        {"a FIFO, which nobody reads", "mkfifo /var/log/sitesurvey.html",
 	         fullSurvey("Full", 60), 1, "SSID = Full\n",
 	         std::string(REPORT_PATH_IN_MESSAGE) + "not a regular file\n", START + FINISH,
@@ -485,7 +491,7 @@ TEST(SurveyrepEndToEnd, ReportFileFaults)
 		EXPECT_EQ(f.out, run.out);
 		EXPECT_EQ(f.trace, run.trace);
 		EXPECT_EQ(f.reportCreated, run.reportCreated);
-		EXPECT_EQ("", run.report) << "no partial or old report";
+		EXPECT_EQ(f.reportAfter, run.report) << "no partial or old report";
 		if (f.targetAfter == ABSENT) {
 			EXPECT_FALSE(fs::exists(fs::symlink_status(box.dir / "target")));
 		} else if (!f.targetAfter.empty()) {
@@ -496,6 +502,22 @@ TEST(SurveyrepEndToEnd, ReportFileFaults)
 
 // Through a pipe each line arrives as it is printed: the network name's line alone, a second
 // before the first listing.
+// A reader that goes away does not end the run: the report is still written and the survey
+// stopped.
+TEST(SurveyrepEndToEnd, AReaderThatClosesEndsNothing)
+{
+	int fds[2];
+	ASSERT_EQ(0, pipe(fds));
+	close(fds[0]);
+	Sandbox box;
+	const pid_t pid = box.start({Survey::FILE_TEXT, SMALL}, {"-c", "2"}, OLD_REPORT, fds[1]);
+	close(fds[1]);
+	const RunResult run = box.finish(pid);
+	EXPECT_EQ(0, run.status);
+	EXPECT_EQ(START + walkTrace(1) + walkTrace(1) + FINISH, run.trace);
+	EXPECT_NE(std::string::npos, run.report.find("</html>")) << run.report;
+}
+
 TEST(SurveyrepEndToEnd, LinesArriveThroughAPipeAsPrinted)
 {
 	int fds[2];
