@@ -23,4 +23,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${ARM_QEMU_ROOT})
+# The tests run on the oldest processor of the ABI's baseline, so that an instruction beyond it
+# shows: ARMv5TE for soft float, ARMv7-A for hard float.
+if(ARM_ABI STREQUAL "gnueabi")
+  set(ARM_QEMU_CPU_DEFAULT arm926)
+else()
+  set(ARM_QEMU_CPU_DEFAULT cortex-a8)
+endif()
+set(ARM_QEMU_CPU ${ARM_QEMU_CPU_DEFAULT} CACHE STRING "Processor that qemu-arm emulates for the tests")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu ${ARM_QEMU_CPU} -L ${ARM_QEMU_ROOT})
