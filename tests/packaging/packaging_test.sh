@@ -28,6 +28,10 @@ share/man/man1/surveyrep.1'
 cmake --install "$build" --component handset --prefix "$work/handset" >/dev/null
 compare "the handset component installs the programs and their pages, no library" \
 	"$handset_files" "$(cd handset && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+if [ "$architecture" != lab ]; then
+	compare "the handset's programs carry no RUNPATH" "" \
+		"$(for p in handset/bin/*; do readelf -d "$p" | grep -E 'R(UN)?PATH' || true; done)"
+fi
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >/dev/null
 cd packages
