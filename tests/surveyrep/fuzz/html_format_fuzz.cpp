@@ -2,18 +2,19 @@
 //
 // Input: four little-endian ints (the numbers and "*" values; a text or MAC argument is chosen
 // by them too), then the pieces, each one call. A byte 1 starts a call of html_puttext: the
-// next byte is its length bound (255: none), the bytes up to the next selector or the end its
-// text, zero bytes included. A byte 2 starts a call of html_putc with the next byte, passed as
-// a signed char would be; a byte 3 one of html_indent with the next byte as a signed level.
-// Any other byte starts a format, cut into pieces of one directive each, each a call of
-// html_fprintf; a zero byte or a selector ends the format. Where the piece's text before the
-// filter can be told (snprintf for the standard conversions where C's printf agrees with the
-// formatter, the formatter's own rules for the others and for html_puttext's escaping), the
-// call's result, the bytes written and tag_state and tag_depth must be those of the model;
-// where it cannot (numbers where printf differs, %p), the model takes up the formatter's state.
-// The stream takes a number of bytes that the input gives (or all) and then refuses every
-// write, and the model says where each call must stop: at the first refused character that
-// the filter watches.
+// next byte is its length bound (255: none), the one after it a count n, and the bytes up to
+// the next selector or the end, zero bytes included, n + 1 times over (at most 8 KiB) its
+// text. A byte 2 starts a call of html_putc with the next byte, passed as a signed char would
+// be; a byte 3 one of html_indent with the next byte as a signed level (from 64 up times 32,
+// more blanks than the formatter's call buffer holds). Any other byte starts a format, cut
+// into pieces of one directive each, each a call of html_fprintf; a zero byte or a selector
+// ends the format. Where the piece's text before the filter can be told (snprintf for the
+// standard conversions where C's printf agrees with the formatter, the formatter's own rules
+// for the others and for html_puttext's escaping), the call's result, the bytes written and
+// tag_state and tag_depth must be those of the model; where it cannot (numbers where printf
+// differs, %p), the model takes up the formatter's state. The stream takes a number of bytes
+// that the input gives (or all) and then refuses every write, and the model says where each
+// call must stop: at the first refused character that the filter watches.
 #include "surveyrep/html_format.h"
 
 #include <cstddef>
@@ -41,6 +42,13 @@ const uint8_t SELECT_PUTTEXT = 1;
 const uint8_t SELECT_PUTC = 2;
 const uint8_t SELECT_INDENT = 3;
 const uint8_t NO_BOUND = 255;
+// Texts repeated up to this many bytes outgrow the formatter's call buffer, where inputs of a
+// few hundred bytes, which keep the target fast, do not.
+const size_t MAX_TEXT = 8192;
+// Levels of html_indent from BIG_LEVEL up are scaled, so that some write more blanks than the
+// formatter's call buffer holds.
+const int BIG_LEVEL = 64;
+const int LEVEL_SCALE = 32;
 
 // The filter as its rules say, one character at a time, on a stream that takes `capacity`
 // bytes in all and refuses every later write.
@@ -66,10 +74,10 @@ struct Model {
 	void indent(int level)
 	{
 		write('\n', false);
-		for (int i = 0; i < level; i++) {
-			write(' ', false);
-			write(' ', false);
-		}
+		const size_t blanks = level > 0 ? 2 * static_cast<size_t>(level) : 0;
+		const size_t n = blanks < capacity - taken ? blanks : capacity - taken;
+		out.append(n, ' ');
+		taken += n;
 	}
 
 	// Returns false when the write of c itself was watched and refused.
@@ -294,16 +302,17 @@ struct Run {
 	size_t seen = 0; // bytes of the stream before the current call
 
 	// The call wrote what the model did and left the filter where the model is.
-	void check(const std::string &call, int result, int expected)
+	// The call is described only for a finding: most inputs have none.
+	template <class Describe> void check(Describe call, int result, int expected)
 	{
-		const std::string written = sink.text.substr(seen);
+		const bool sameBytes = sink.text.compare(seen, std::string::npos, model.out) == 0;
 		seen = sink.text.size();
 		if (result != expected)
-			finding("another result", call);
-		if (written != model.out)
-			finding("other bytes", call);
+			finding("another result", call());
+		if (!sameBytes)
+			finding("other bytes", call());
 		if (tag_state != model.state || tag_depth != model.depth)
-			finding("another filter state or depth", call);
+			finding("another filter state or depth", call());
 	}
 
 	// Where the call's text cannot be told, the model goes on from the formatter's state.
@@ -439,7 +448,7 @@ bool formatCalls(Run &r, const std::string &format)
 		const int expected = r.model.call(own, nested);
 		if (stored != (expected < 0 ? -7 : expectedStored))
 			finding("%n stored another count", "html_fprintf(\"" + piece + "\")");
-		r.check("html_fprintf(\"" + piece + "\")", result, expected);
+		r.check([&] { return "html_fprintf(\"" + piece + "\")"; }, result, expected);
 	}
 	return true;
 }
@@ -475,15 +484,19 @@ std::string escaped(const char *text, size_t bound)
 void putTextCall(Run &r, uint8_t boundByte, const uint8_t *bytes, size_t length)
 {
 	const size_t bound = boundByte == NO_BOUND ? SIZE_MAX : boundByte;
-	const size_t held = bound <= length ? bound : length + 1;
-	std::unique_ptr<char[]> text(new char[held]);
-	memcpy(text.get(), bytes, held <= length ? held : length);
-	if (held > length)
+	const bool terminated = bound > length;
+	const size_t shown = terminated ? length : bound;
+	std::unique_ptr<char[]> text(new char[terminated ? length + 1 : bound]);
+	memcpy(text.get(), bytes, shown);
+	if (terminated)
 		text[length] = 0;
 	const int result = html_puttext(r.stream, text.get(), bound);
-	const int expected = r.model.call(escaped(text.get(), held <= length ? held : length), "");
-	r.check("html_puttext(\"" + std::string(text.get(), held <= length ? held : length) +
-	                "\", " + std::to_string(boundByte) + ")",
+	const int expected = r.model.call(escaped(text.get(), shown), "");
+	r.check(
+	        [&] {
+		        return "html_puttext(\"" + std::string(text.get(), shown) + "\", " +
+		               std::to_string(boundByte) + ")";
+	        },
 	        result, expected);
 }
 
@@ -493,16 +506,15 @@ void putcCall(Run &r, uint8_t byte)
 	const int result = html_putc(c, r.stream);
 	const int expected =
 	        r.model.call(std::string(1, static_cast<char>(byte)), "") < 0 ? -1 : byte;
-	r.check("html_putc(" + std::to_string(c) + ")", result, expected);
+	r.check([c] { return "html_putc(" + std::to_string(c) + ")"; }, result, expected);
 }
 
-void indentCall(Run &r, uint8_t byte)
+void indentCall(Run &r, int level)
 {
-	const int level = static_cast<int8_t>(byte);
 	html_indent(r.stream, level);
 	r.model.out.clear();
 	r.model.indent(level);
-	r.check("html_indent(" + std::to_string(level) + ")", 0, 0);
+	r.check([level] { return "html_indent(" + std::to_string(level) + ")"; }, 0, 0);
 }
 
 bool isSelector(uint8_t b)
@@ -548,20 +560,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	while (p < end) {
 		const uint8_t selector = *p++;
 		if (selector == SELECT_PUTTEXT) {
-			if (p == end)
+			if (end - p < 2)
 				break;
 			const uint8_t bound = *p++;
+			const size_t times = *p++ + 1u;
 			const uint8_t *text = p;
 			while (p < end && !isSelector(*p))
 				p++;
-			putTextCall(r, bound, text, static_cast<size_t>(p - text));
-		} else if (selector == SELECT_PUTC || selector == SELECT_INDENT) {
+			std::string whole;
+			for (size_t i = 0; i < times && whole.size() < MAX_TEXT; i++)
+				whole.append(reinterpret_cast<const char *>(text),
+				             static_cast<size_t>(p - text));
+			if (whole.size() > MAX_TEXT)
+				whole.resize(MAX_TEXT);
+			putTextCall(r, bound, reinterpret_cast<const uint8_t *>(whole.data()),
+			            whole.size());
+		} else if (selector == SELECT_PUTC) {
 			if (p == end)
 				break;
-			if (selector == SELECT_PUTC)
-				putcCall(r, *p++);
-			else
-				indentCall(r, *p++);
+			putcCall(r, *p++);
+		} else if (selector == SELECT_INDENT) {
+			if (p == end)
+				break;
+			const int level = static_cast<int8_t>(*p++);
+			indentCall(r, level < BIG_LEVEL ? level : level * LEVEL_SCALE);
 		} else if (selector != 0) {
 			const uint8_t *format = p - 1;
 			while (p < end && *p != 0 && !isSelector(*p))
