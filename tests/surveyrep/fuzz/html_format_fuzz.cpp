@@ -301,8 +301,8 @@ struct Run {
 	Model model;
 	size_t seen = 0; // bytes of the stream before the current call
 
-	// The call wrote what the model did and left the filter where the model is.
-	// The call is described only for a finding: most inputs have none.
+	// The call returned and wrote what the model did and left the filter where the model is;
+	// it is described only for a finding, which most inputs have none of.
 	template <class Describe> void check(Describe call, int result, int expected)
 	{
 		const bool sameBytes = sink.text.compare(seen, std::string::npos, model.out) == 0;
@@ -479,8 +479,8 @@ std::string escaped(const char *text, size_t bound)
 	return out;
 }
 
-// Bounded within the text, the text is given without a terminator, so that a read past the
-// bound is caught.
+// A text that the bound cuts is given without a terminator, so that a read past the bound is
+// caught.
 void putTextCall(Run &r, uint8_t boundByte, const uint8_t *bytes, size_t length)
 {
 	const size_t bound = boundByte == NO_BOUND ? SIZE_MAX : boundByte;
