@@ -45,6 +45,7 @@ const uint8_t NO_BOUND = 255;
 // Texts repeated up to this many bytes outgrow the formatter's call buffer, where inputs of a
 // few hundred bytes, which keep the target fast, do not.
 const size_t MAX_TEXT = 8192;
+const size_t SHOWN_TEXT = 80; // of a text in the description of a finding
 // Levels of html_indent from BIG_LEVEL up are scaled, so that some write more blanks than the
 // formatter's call buffer holds.
 const int BIG_LEVEL = 64;
@@ -494,7 +495,9 @@ void putTextCall(Run &r, uint8_t boundByte, const uint8_t *bytes, size_t length)
 	const int expected = r.model.call(escaped(text.get(), shown), "");
 	r.check(
 	        [&] {
-		        return "html_puttext(\"" + std::string(text.get(), shown) + "\", " +
+		        const std::string head(text.get(), shown < SHOWN_TEXT ? shown : SHOWN_TEXT);
+		        return "html_puttext(\"" + head + (shown > SHOWN_TEXT ? "\"..." : "\"") +
+		               " of " + std::to_string(shown) + " bytes, " +
 		               std::to_string(boundByte) + ")";
 	        },
 	        result, expected);
