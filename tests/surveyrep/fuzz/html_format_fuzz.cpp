@@ -1,14 +1,20 @@
 // libFuzzer target: the markup formatter against snprintf and against a plain model of its filter.
 //
 // Input: four little-endian ints (the numbers and "*" values; a text or MAC argument is chosen
-// by them too), then the format, cut into pieces of one directive each. Every piece is one call
-// of html_fprintf. Where the piece's text before the filter can be told (snprintf for the
+// by them too), then the pieces, each one call. A byte 1 starts a call of html_puttext: the
+// next byte is its length bound (255: none), the one after it a count n, and the bytes up to
+// the next selector or the end, zero bytes included, n + 1 times over (at most 8 KiB) its
+// text. A byte 2 starts a call of html_putc with the next byte, passed as a signed char would
+// be; a byte 3 one of html_indent with the next byte as a signed level (from 64 up times 32,
+// more blanks than the formatter's call buffer holds). Any other byte starts a format, cut
+// into pieces of one directive each, each a call of html_fprintf; a zero byte or a selector
+// ends the format. Where the piece's text before the filter can be told (snprintf for the
 // standard conversions where C's printf agrees with the formatter, the formatter's own rules
-// for the others), the call's result, the bytes written and tag_state and tag_depth must be
-// those of the model; where it cannot (numbers where printf differs, %p), the model takes up
-// the formatter's state. The stream takes a number of bytes that the input gives (or all) and
-// then refuses every write, and the model says where each call must stop: at the first refused
-// character that the filter watches.
+// for the others and for html_puttext's escaping), the call's result, the bytes written and
+// tag_state and tag_depth must be those of the model; where it cannot (numbers where printf
+// differs, %p), the model takes up the formatter's state. The stream takes a number of bytes
+// that the input gives (or all) and then refuses every write, and the model says where each
+// call must stop: at the first refused character that the filter watches.
 #include "surveyrep/html_format.h"
 
 #include <cstddef>
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -30,6 +37,19 @@ const int STAR_RANGE = 64;
 const char *const TEXTS[] = {"", "a b", "<p>", "x</i>", "\n", "<br/>", "%d", "\"q\"", "<a/", "/>"};
 const size_t TEXT_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
 const int MAC_LEN = 6;
+// Bytes that start a piece of another call than html_fprintf.
+const uint8_t SELECT_PUTTEXT = 1;
+const uint8_t SELECT_PUTC = 2;
+const uint8_t SELECT_INDENT = 3;
+const uint8_t NO_BOUND = 255;
+// Texts repeated up to this many bytes outgrow the formatter's call buffer, where inputs of a
+// few hundred bytes, which keep the target fast, do not.
+const size_t MAX_TEXT = 8192;
+const size_t SHOWN_TEXT = 80; // of a text in the description of a finding
+// Levels of html_indent from BIG_LEVEL up are scaled, so that some write more blanks than the
+// formatter's call buffer holds.
+const int BIG_LEVEL = 64;
+const int LEVEL_SCALE = 32;
 
 // The filter as its rules say, one character at a time, on a stream that takes `capacity`
 // bytes in all and refuses every later write.
@@ -51,6 +71,16 @@ struct Model {
 		}
 	}
 
+	// Unwatched, as the filter writes it before an opening tag.
+	void indent(int level)
+	{
+		write('\n', false);
+		const size_t blanks = level > 0 ? 2 * static_cast<size_t>(level) : 0;
+		const size_t n = blanks < capacity - taken ? blanks : capacity - taken;
+		out.append(n, ' ');
+		taken += n;
+	}
+
 	// Returns false when the write of c itself was watched and refused.
 	bool put(char c)
 	{
@@ -67,11 +97,7 @@ struct Model {
 				depth--;
 			} else {
 				depth++;
-				write('\n', false);
-				for (int i = 0; i < depth; i++) {
-					write(' ', false);
-					write(' ', false);
-				}
+				indent(depth);
 			}
 			write('<', false);
 			state = IN_TAG;
@@ -259,48 +285,56 @@ std::string unsignedText(unsigned v, unsigned base)
 	return digits;
 }
 
-[[noreturn]] void finding(const char *what, const std::string &piece)
+[[noreturn]] void finding(const char *what, const std::string &call)
 {
-	fprintf(stderr, "html_format_fuzz: %s in the call of \"%s\"\n", what, piece.c_str());
+	fprintf(stderr, "html_format_fuzz: %s in the call %s\n", what, call.c_str());
 	abort();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-	if (size < INT_COUNT * sizeof(int32_t) || size - INT_COUNT * sizeof(int32_t) > MAX_FORMAT)
-		return 0;
-	int ints[INT_COUNT];
-	for (size_t i = 0; i < INT_COUNT; i++) {
-		uint32_t u = 0;
-		for (size_t b = 0; b < sizeof(u); b++)
-			u |= static_cast<uint32_t>(data[i * sizeof(u) + b]) << (8 * b);
-		ints[i] = static_cast<int>(u);
-	}
-	const int stars[2] = {static_cast<int>(ints[1] % STAR_RANGE),
-	                      static_cast<int>(ints[2] % STAR_RANGE)};
-	const int value = ints[0];
-	const char *text = TEXTS[static_cast<unsigned>(ints[3]) % TEXT_COUNT];
+// The arguments that the input gives, the stream and the model of the filter, kept in step.
+struct Run {
+	int value;
+	int stars[2];
+	const char *text;
 	unsigned char mac[MAC_LEN];
-	memcpy(mac, data, MAC_LEN);
-	const std::string format(reinterpret_cast<const char *>(data) + INT_COUNT * sizeof(int32_t),
-	                         size - INT_COUNT * sizeof(int32_t));
-
-	// The last int's high half: bit 15 set, a stream that takes all; else the bytes it takes.
-	Stream sink{std::string(), (ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff)};
-	cookie_io_functions_t io{};
-	io.write = &Stream::write;
-	FILE *stream = fopencookie(&sink, "w", io);
-	if (!stream)
-		return 0;
-	setvbuf(stream, nullptr, _IONBF, 0);
-	tag_state = TEXT;
-	tag_depth = 0;
+	Stream sink;
+	FILE *stream;
 	Model model;
-	model.capacity = sink.capacity;
-	size_t seen = 0;
+	size_t seen = 0; // bytes of the stream before the current call
 
+	// The call returned and wrote what the model did and left the filter where the model is;
+	// it is described only for a finding, which most inputs have none of.
+	template <class Describe> void check(Describe call, int result, int expected)
+	{
+		const bool sameBytes = sink.text.compare(seen, std::string::npos, model.out) == 0;
+		seen = sink.text.size();
+		if (result != expected)
+			finding("another result", call());
+		if (!sameBytes)
+			finding("other bytes", call());
+		if (tag_state != model.state || tag_depth != model.depth)
+			finding("another filter state or depth", call());
+	}
+
+	// Where the call's text cannot be told, the model goes on from the formatter's state.
+	void follow()
+	{
+		seen = sink.text.size();
+		model.state = tag_state;
+		model.depth = tag_depth;
+		model.taken = sink.text.size();
+	}
+};
+
+// Every piece of the format is one call of html_fprintf; false where a directive has more
+// digits than the model reads.
+bool formatCalls(Run &r, const std::string &format)
+{
+	FILE *const stream = r.stream;
+	const int value = r.value;
+	const int *const stars = r.stars;
+	const char *const text = r.text;
+	unsigned char *const mac = r.mac;
 	for (const char *p = format.c_str(); *p;) {
 		// One piece: text up to a "%", then that directive.
 		const char *start = p;
@@ -314,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			d = parse(p, stars);
 		}
 		if (d.tooLong)
-			break;
+			return false;
 		const std::string piece(start, p);
 
 		// What the call hands to the filter: its own characters, then a nested call's.
@@ -408,25 +442,160 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			own += c;
 			break;
 		}
-		const std::string written = sink.text.substr(seen);
-		seen = sink.text.size();
-
 		if (!known) {
-			model.state = tag_state;
-			model.depth = tag_depth;
-			model.taken = sink.text.size();
+			r.follow();
 			continue;
 		}
-		const int expected = model.call(own, nested);
-		if (result != expected)
-			finding("another result", piece);
+		const int expected = r.model.call(own, nested);
 		if (stored != (expected < 0 ? -7 : expectedStored))
-			finding("%n stored another count", piece);
-		if (written != model.out)
-			finding("other bytes", piece);
-		if (tag_state != model.state || tag_depth != model.depth)
-			finding("another filter state or depth", piece);
+			finding("%n stored another count", "html_fprintf(\"" + piece + "\")");
+		r.check([&] { return "html_fprintf(\"" + piece + "\")"; }, result, expected);
 	}
-	fclose(stream);
+	return true;
+}
+
+// The text as html_puttext must hand it to the filter.
+std::string escaped(const char *text, size_t bound)
+{
+	std::string out;
+	for (size_t i = 0; i < bound && text[i]; i++) {
+		switch (text[i]) {
+		case '&':
+			out += "&amp;";
+			break;
+		case '<':
+			out += "&lt;";
+			break;
+		case '>':
+			out += "&gt;";
+			break;
+		case '"':
+			out += "&quot;";
+			break;
+		default:
+			out += text[i];
+			break;
+		}
+	}
+	return out;
+}
+
+// A text that the bound cuts is given without a terminator, so that a read past the bound is
+// caught.
+void putTextCall(Run &r, uint8_t boundByte, const uint8_t *bytes, size_t length)
+{
+	const size_t bound = boundByte == NO_BOUND ? SIZE_MAX : boundByte;
+	const bool terminated = bound > length;
+	const size_t shown = terminated ? length : bound;
+	std::unique_ptr<char[]> text(new char[terminated ? length + 1 : bound]);
+	memcpy(text.get(), bytes, shown);
+	if (terminated)
+		text[length] = 0;
+	const int result = html_puttext(r.stream, text.get(), bound);
+	const int expected = r.model.call(escaped(text.get(), shown), "");
+	r.check(
+	        [&] {
+		        const std::string head(text.get(), shown < SHOWN_TEXT ? shown : SHOWN_TEXT);
+		        return "html_puttext(\"" + head + (shown > SHOWN_TEXT ? "\"..." : "\"") +
+		               " of " + std::to_string(shown) + " bytes, " +
+		               std::to_string(boundByte) + ")";
+	        },
+	        result, expected);
+}
+
+void putcCall(Run &r, uint8_t byte)
+{
+	const int c = static_cast<int8_t>(byte);
+	const int result = html_putc(c, r.stream);
+	const int expected =
+	        r.model.call(std::string(1, static_cast<char>(byte)), "") < 0 ? -1 : byte;
+	r.check([c] { return "html_putc(" + std::to_string(c) + ")"; }, result, expected);
+}
+
+void indentCall(Run &r, int level)
+{
+	html_indent(r.stream, level);
+	r.model.out.clear();
+	r.model.indent(level);
+	r.check([level] { return "html_indent(" + std::to_string(level) + ")"; }, 0, 0);
+}
+
+bool isSelector(uint8_t b)
+{
+	return b == SELECT_PUTTEXT || b == SELECT_PUTC || b == SELECT_INDENT;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size < INT_COUNT * sizeof(int32_t) || size - INT_COUNT * sizeof(int32_t) > MAX_FORMAT)
+		return 0;
+	int ints[INT_COUNT];
+	for (size_t i = 0; i < INT_COUNT; i++) {
+		uint32_t u = 0;
+		for (size_t b = 0; b < sizeof(u); b++)
+			u |= static_cast<uint32_t>(data[i * sizeof(u) + b]) << (8 * b);
+		ints[i] = static_cast<int>(u);
+	}
+	// The last int's high half: bit 15 set, a stream that takes all; else the bytes it takes.
+	Run r{ints[0],
+	      {static_cast<int>(ints[1] % STAR_RANGE), static_cast<int>(ints[2] % STAR_RANGE)},
+	      TEXTS[static_cast<unsigned>(ints[3]) % TEXT_COUNT],
+	      {},
+	      {std::string(), (ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff)},
+	      nullptr,
+	      Model(),
+	      0};
+	memcpy(r.mac, data, MAC_LEN);
+	cookie_io_functions_t io{};
+	io.write = &Stream::write;
+	r.stream = fopencookie(&r.sink, "w", io);
+	if (!r.stream)
+		return 0;
+	setvbuf(r.stream, nullptr, _IONBF, 0);
+	tag_state = TEXT;
+	tag_depth = 0;
+	r.model.capacity = r.sink.capacity;
+
+	const uint8_t *p = data + INT_COUNT * sizeof(int32_t);
+	const uint8_t *const end = data + size;
+	while (p < end) {
+		const uint8_t selector = *p++;
+		if (selector == SELECT_PUTTEXT) {
+			if (end - p < 2)
+				break;
+			const uint8_t bound = *p++;
+			const size_t times = *p++ + 1u;
+			const uint8_t *text = p;
+			while (p < end && !isSelector(*p))
+				p++;
+			std::string whole;
+			for (size_t i = 0; i < times && whole.size() < MAX_TEXT; i++)
+				whole.append(reinterpret_cast<const char *>(text),
+				             static_cast<size_t>(p - text));
+			if (whole.size() > MAX_TEXT)
+				whole.resize(MAX_TEXT);
+			putTextCall(r, bound, reinterpret_cast<const uint8_t *>(whole.data()),
+			            whole.size());
+		} else if (selector == SELECT_PUTC) {
+			if (p == end)
+				break;
+			putcCall(r, *p++);
+		} else if (selector == SELECT_INDENT) {
+			if (p == end)
+				break;
+			const int level = static_cast<int8_t>(*p++);
+			indentCall(r, level < BIG_LEVEL ? level : level * LEVEL_SCALE);
+		} else if (selector != 0) {
+			const uint8_t *format = p - 1;
+			while (p < end && *p != 0 && !isSelector(*p))
+				p++;
+			if (!formatCalls(r, std::string(reinterpret_cast<const char *>(format),
+			                                static_cast<size_t>(p - format))))
+				break;
+		}
+	}
+	fclose(r.stream);
 	return 0;
 }
