@@ -1,5 +1,6 @@
 // The markup formatter: conversions, flags, the result count, the tag filter and failing writes.
 #include "surveyrep/html_format.h"
+#include "tests/support/refusing_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -17,43 +18,6 @@
 
 namespace
 {
-
-// Collects what a stream receives; once `capacity` bytes are in, every further write fails.
-class Sink
-{
-public:
-	explicit Sink(size_t capacity = SIZE_MAX) : capacity_(capacity)
-	{
-		cookie_io_functions_t io{};
-		io.write = &Sink::write;
-		stream_ = fopencookie(this, "w", io);
-		setvbuf(stream_, nullptr, _IONBF, 0);
-	}
-	~Sink() { fclose(stream_); }
-	FILE *stream() { return stream_; }
-	const std::string &text()
-	{
-		fflush(stream_);
-		return text_;
-	}
-
-private:
-	static ssize_t write(void *cookie, const char *data, size_t size)
-	{
-		// Like a file on a full disk: takes what fits, then refuses.
-		Sink *sink = static_cast<Sink *>(cookie);
-		const size_t room = sink->capacity_ - sink->text_.size();
-		if (room == 0)
-			return -1;
-		const size_t taken = size < room ? size : room;
-		sink->text_.append(data, taken);
-		return static_cast<ssize_t>(taken);
-	}
-
-	size_t capacity_;
-	std::string text_;
-	FILE *stream_;
-};
 
 // The filter's state is process-wide; each case starts outside tags at depth 0.
 class HtmlFormat : public ::testing::Test
@@ -74,7 +38,7 @@ protected:
 		return result;
 	}
 
-	Sink sink;
+	RefusingStream sink;
 };
 
 struct IntCase {
@@ -97,7 +61,7 @@ TEST_F(HtmlFormat, IntegerConversionsAgreeWithSnprintf)
 	for (const IntCase &c : cases) {
 		SCOPED_TRACE(c.format);
 		SetUp();
-		Sink local;
+		RefusingStream local;
 		char expected[64];
 		const int length = snprintf(expected, sizeof(expected), c.format, c.value, c.value);
 		EXPECT_EQ(length, html_fprintf(local.stream(), c.format, c.value, c.value));
@@ -143,7 +107,7 @@ TEST_F(HtmlFormat, OwnRulesAndReportConversions)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.format);
 		SetUp();
-		Sink local;
+		RefusingStream local;
 		EXPECT_EQ(static_cast<int>(strlen(c.expected)),
 		          html_fprintf(local.stream(), c.format, c.value));
 		EXPECT_EQ(c.expected, local.text());
@@ -244,7 +208,7 @@ TEST_F(HtmlFormat, FilterLaysOutTags)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.input);
 		SetUp();
-		Sink local;
+		RefusingStream local;
 		EXPECT_EQ(static_cast<int>(strlen(c.input)), html_fprintf(local.stream(), c.input));
 		EXPECT_EQ(c.expected, local.text());
 		EXPECT_EQ(c.depthAfter, tag_depth);
@@ -268,12 +232,12 @@ TEST_F(HtmlFormat, PutcResultsAndIndent)
 // A failed write ends the call with -1 at once; what was written stays.
 TEST_F(HtmlFormat, FailedWrites)
 {
-	Sink small(6);
+	RefusingStream small(6);
 	EXPECT_EQ(-1, html_fprintf(small.stream(), "<p>%d</p>%d", 12345, 6));
 	EXPECT_EQ("\n  <p>", small.text()) << "the held \"<\" and the layout are written unwatched";
 	EXPECT_EQ(TEXT, tag_state);
 
-	Sink full(0);
+	RefusingStream full(0);
 	SetUp();
 	EXPECT_EQ(-1, html_fprintf(full.stream(), "abc"));
 	EXPECT_EQ(-1, html_putc('a', full.stream()));
@@ -294,7 +258,7 @@ TEST_F(HtmlFormat, FailedWrites)
 		EXPECT_EQ(-1, html_fprintf(full.stream(), "%s", text.c_str()));
 		EXPECT_EQ(-1, html_fprintf(full.stream(), text.c_str()));
 		EXPECT_EQ(-1, html_puttext(full.stream(), text.c_str(), SIZE_MAX));
-		Sink partial(length / 2);
+		RefusingStream partial(length / 2);
 		EXPECT_EQ(-1, html_fprintf(partial.stream(), "%s", text.c_str()));
 		EXPECT_EQ(std::string(length / 2, 'a'), partial.text());
 	}
@@ -394,7 +358,7 @@ TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		SetUp();
-		Sink stream(c.accepted);
+		RefusingStream stream(c.accepted);
 		int n = -7;
 		EXPECT_EQ(c.result, c.call(stream.stream(), &n));
 		if (c.written)
@@ -410,7 +374,7 @@ TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
 // A stream whose error flag is already set tells of new failures only write by write.
 TEST_F(HtmlFormat, StreamAlreadyInError)
 {
-	Sink stream(3);
+	RefusingStream stream(3);
 	EXPECT_EQ(-1, html_fprintf(stream.stream(), "abcd"));
 	EXPECT_EQ(2, html_fprintf(stream.stream(), "\n<"));
 	EXPECT_EQ(-1, html_fprintf(stream.stream(), "p>"));
@@ -428,7 +392,7 @@ TEST_F(HtmlFormat, PuttextEscapesMarkupWithinItsBound)
 	EXPECT_EQ(TEXT, tag_state);
 	EXPECT_EQ(0, tag_depth);
 
-	Sink full(3);
+	RefusingStream full(3);
 	EXPECT_EQ(-1, html_puttext(full.stream(), "a<b", SIZE_MAX));
 	EXPECT_EQ("a&l", full.text());
 }

@@ -16,6 +16,7 @@
 // that the input gives (or all) and then refuses every write, and the model says where each
 // call must stop: at the first refused character that the filter watches.
 #include "surveyrep/html_format.h"
+#include "tests/support/refusing_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -135,23 +136,6 @@ struct Model {
 			if (!put(c))
 				break; // the nested call's failure is its own
 		return static_cast<int>(own.size());
-	}
-};
-
-// Takes `capacity` bytes, then refuses; unbuffered, so that every write of the formatter is one.
-struct Stream {
-	std::string text;
-	size_t capacity;
-
-	static ssize_t write(void *cookie, const char *data, size_t size)
-	{
-		Stream *s = static_cast<Stream *>(cookie);
-		const size_t room = s->capacity - s->text.size();
-		if (room == 0)
-			return -1;
-		const size_t n = size < room ? size : room;
-		s->text.append(data, n);
-		return static_cast<ssize_t>(n);
 	}
 };
 
@@ -297,7 +281,7 @@ struct Run {
 	int stars[2];
 	const char *text;
 	unsigned char mac[MAC_LEN];
-	Stream sink;
+	RefusingStream &sink;
 	FILE *stream;
 	Model model;
 	size_t seen = 0; // bytes of the stream before the current call
@@ -306,8 +290,8 @@ struct Run {
 	// it is described only for a finding, which most inputs have none of.
 	template <class Describe> void check(Describe call, int result, int expected)
 	{
-		const bool sameBytes = sink.text.compare(seen, std::string::npos, model.out) == 0;
-		seen = sink.text.size();
+		const bool sameBytes = sink.text().compare(seen, std::string::npos, model.out) == 0;
+		seen = sink.text().size();
 		if (result != expected)
 			finding("another result", call());
 		if (!sameBytes)
@@ -319,10 +303,10 @@ struct Run {
 	// Where the call's text cannot be told, the model goes on from the formatter's state.
 	void follow()
 	{
-		seen = sink.text.size();
+		seen = sink.text().size();
 		model.state = tag_state;
 		model.depth = tag_depth;
-		model.taken = sink.text.size();
+		model.taken = sink.text().size();
 	}
 };
 
@@ -539,24 +523,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		ints[i] = static_cast<int>(u);
 	}
 	// The last int's high half: bit 15 set, a stream that takes all; else the bytes it takes.
+	RefusingStream sink((ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff));
+	if (!sink.stream())
+		return 0;
 	Run r{ints[0],
 	      {static_cast<int>(ints[1] % STAR_RANGE), static_cast<int>(ints[2] % STAR_RANGE)},
 	      TEXTS[static_cast<unsigned>(ints[3]) % TEXT_COUNT],
 	      {},
-	      {std::string(), (ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff)},
-	      nullptr,
+	      sink,
+	      sink.stream(),
 	      Model(),
 	      0};
 	memcpy(r.mac, data, MAC_LEN);
-	cookie_io_functions_t io{};
-	io.write = &Stream::write;
-	r.stream = fopencookie(&r.sink, "w", io);
-	if (!r.stream)
-		return 0;
-	setvbuf(r.stream, nullptr, _IONBF, 0);
 	tag_state = TEXT;
 	tag_depth = 0;
-	r.model.capacity = r.sink.capacity;
+	r.model.capacity = sink.capacity();
 
 	const uint8_t *p = data + INT_COUNT * sizeof(int32_t);
 	const uint8_t *const end = data + size;
@@ -596,6 +577,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				break;
 		}
 	}
-	fclose(r.stream);
 	return 0;
 }
