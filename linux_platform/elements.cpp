@@ -70,7 +70,8 @@ uint32_t readSuites(const uint8_t *p, size_t len, const uint8_t *oui, bool rsn)
 				continue;
 			int n = list == 0 ? cipherIndex(p[at + 3]) : akmIndex(rsn, p[at + 3]);
 			if (n >= 0)
-				word |= 1u << ((list == 0 ? SS_SEC_UCAST_FIRST : SS_SEC_AKM_FIRST) + n);
+				word |= 1u << ((list == 0 ? SS_SEC_UCAST_FIRST : SS_SEC_AKM_FIRST) +
+				               n);
 		}
 	}
 	return word;
@@ -117,9 +118,10 @@ void readCountry(const uint8_t *p, size_t len, ElementFacts *f)
 			continue;
 		const int power = static_cast<int8_t>(p[at + 2]);
 		const uint8_t level = static_cast<uint8_t>(power < 0 ? 0 : power > 31 ? 31 : power);
-		const unsigned step = first > LAST_2GHZ_CHANNEL ? unsigned{EXT_CHANNEL_STEP_5GHZ} : 1u;
-		for (unsigned k = 0, channel = first; k < count && channel >= 1 &&
-		                                      channel <= SS_CHANNEL_POWER_COUNT;
+		const unsigned step =
+		        first > LAST_2GHZ_CHANNEL ? unsigned{EXT_CHANNEL_STEP_5GHZ} : 1u;
+		for (unsigned k = 0, channel = first;
+		     k < count && channel >= 1 && channel <= SS_CHANNEL_POWER_COUNT;
 		     k++, channel += step)
 			f->channelPower[channel - 1] = static_cast<uint8_t>(0x20 | level);
 	}
@@ -180,7 +182,8 @@ void readVendor(const uint8_t *p, size_t len, ElementFacts *f)
 	if (subtype == WMM_PARAM && len >= WMM_PARAM_LEN) {
 		for (unsigned k = 0; k < SS_AC_COUNT; k++) {
 			const uint8_t *ac = p + 8 + 4 * k;
-			f->acParams[k] = {ac[0], ac[1], static_cast<uint16_t>(ac[2] | (ac[3] << 8))};
+			f->acParams[k] = {ac[0], ac[1],
+			                  static_cast<uint16_t>(ac[2] | (ac[3] << 8))};
 		}
 		f->have |= HAVE_WMM | HAVE_WMM_PARAMS;
 	} else if (subtype == WMM_INFO) {

@@ -75,8 +75,8 @@ extern "C" int WLAN_SetRxMulticastAddress(unsigned char *mac)
 		return -1;
 	}
 	char text[18];
-	snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
-	         mac[4], mac[5]);
+	snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+	         mac[3], mac[4], mac[5]);
 	standin_trace("WLAN_SetRxMulticastAddress(%s)", text);
 	std::string problem;
 	const std::string ifname = filterInterface(&problem);

@@ -175,7 +175,8 @@ void surveyThread(Survey *s)
 			break;
 		const uint64_t spent = (bootNs() - start) / 1000000u;
 		pollfd stop = {s->stopFd, POLLIN, 0};
-		if (spent < SWEEP_MIN_MS && poll(&stop, 1, static_cast<int>(SWEEP_MIN_MS - spent)) > 0)
+		if (spent < SWEEP_MIN_MS &&
+		    poll(&stop, 1, static_cast<int>(SWEEP_MIN_MS - spent)) > 0)
 			stopped = true;
 		if (stop.revents)
 			stopped = true;

@@ -35,17 +35,20 @@ InterfaceChoice chooseInterface(const char *wanted, const std::vector<WirelessIn
 			if (name != w.name)
 				continue;
 			if (!isUp(w.name))
-				return refuse(-ENETDOWN, name + " is down: bring it up (ip link set " +
-				                                 name + " up) and start again");
+				return refuse(-ENETDOWN,
+				              name + " is down: bring it up (ip link set " + name +
+				                      " up) and start again");
 			return take(w);
 		}
 		if (!exists(wanted))
 			return refuse(-ENODEV, std::string(INTERFACE_VARIABLE) + " names " + name +
 			                               ", which does not exist: name a wireless "
 			                               "interface that iw dev lists");
-		return refuse(-ENODEV, name + " is not an nl80211 wireless interface: name one that "
-		                              "iw dev lists in " +
-		                              INTERFACE_VARIABLE);
+		return refuse(-ENODEV,
+		              name +
+		                      " is not an nl80211 wireless interface: name one that "
+		                      "iw dev lists in " +
+		                      INTERFACE_VARIABLE);
 	}
 	const WirelessInterface *down = nullptr;
 	for (const WirelessInterface &w : wireless) {
@@ -57,10 +60,10 @@ InterfaceChoice chooseInterface(const char *wanted, const std::vector<WirelessIn
 			down = &w;
 	}
 	if (down)
-		return refuse(-ENETDOWN, std::string("no wireless interface in station mode is up (") +
-		                                 down->name + " is down): bring one up (ip link set " +
-		                                 down->name + " up) or name one in " +
-		                                 INTERFACE_VARIABLE);
+		return refuse(-ENETDOWN,
+		              std::string("no wireless interface in station mode is up (") +
+		                      down->name + " is down): bring one up (ip link set " +
+		                      down->name + " up) or name one in " + INTERFACE_VARIABLE);
 	return refuse(-ENODEV, std::string("no wireless interface in station mode: this host "
 	                                   "needs a Wi-Fi interface to survey (iw dev lists "
 	                                   "them), or name one in ") +

@@ -165,9 +165,10 @@ int onScanResult(nl_msg *msg, void *arg)
 		e.beaconInterval = nla_get_u16(bss[NL80211_BSS_BEACON_INTERVAL]);
 	if (bss[NL80211_BSS_CAPABILITY] && nla_len(bss[NL80211_BSS_CAPABILITY]) >= 2)
 		e.capability = nla_get_u16(bss[NL80211_BSS_CAPABILITY]);
-	e.associated = u32Of(bss[NL80211_BSS_STATUS], &value) &&
-	               value == NL80211_BSS_STATUS_ASSOCIATED;
-	if (bss[NL80211_BSS_LAST_SEEN_BOOTTIME] && nla_len(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]) >= 8)
+	e.associated =
+	        u32Of(bss[NL80211_BSS_STATUS], &value) && value == NL80211_BSS_STATUS_ASSOCIATED;
+	if (bss[NL80211_BSS_LAST_SEEN_BOOTTIME] &&
+	    nla_len(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]) >= 8)
 		e.lastSeenNs = nla_get_u64(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]);
 	else if (u32Of(bss[NL80211_BSS_SEEN_MS_AGO], &value))
 		e.lastSeenNs = dump->now - uint64_t(value) * 1000000u;

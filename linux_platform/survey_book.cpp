@@ -53,7 +53,8 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 	std::vector<uint32_t> seen;
 	seen.reserve(results.size());
 	for (const BssFacts &facts : results) {
-		if (!facts.fresh && !(facts.associated && byBssid_.count(bssidKey(facts.record.bssid))))
+		if (!facts.fresh &&
+		    !(facts.associated && byBssid_.count(bssidKey(facts.record.bssid))))
 			continue;
 		const uint32_t id = track(facts);
 		Tracked &t = tracked_[id];
@@ -130,7 +131,8 @@ void SurveyBook::addNeighbors(SS_SurveyTable *table, const std::vector<uint32_t>
 		                  });
 		for (size_t k = 0; k < keep; k++) {
 			const Candidate &c = candidates[k];
-			r.neighbors[k + 1] = {static_cast<uint16_t>(c.index), c.mine, c.theirs, c.count};
+			r.neighbors[k + 1] = {static_cast<uint16_t>(c.index), c.mine, c.theirs,
+			                      c.count};
 		}
 	}
 }
@@ -178,7 +180,8 @@ void SurveyBook::fillTable(SurveyTableBuffer *out, bool everyNetwork) const
 		table->records[0].warningFlags = referenceWarnings(ref);
 		for (uint32_t i = 1; i < ids.size(); i++) {
 			const BssFacts &ap = tracked_[ids[i]].last;
-			if (ap.ssidLen != ref.ssidLen || memcmp(ap.ssid, ref.ssid, ref.ssidLen) != 0)
+			if (ap.ssidLen != ref.ssidLen ||
+			    memcmp(ap.ssid, ref.ssid, ref.ssidLen) != 0)
 				continue;
 			const Warnings w = warningsAgainst(ap, ref);
 			table->records[i].warningFlags = w.warningFlags;

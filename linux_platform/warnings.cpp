@@ -41,7 +41,8 @@ const uint16_t CAPABILITY_2GHZ_ONLY =
 
 bool listed(const SS_BssRecord &r, unsigned channel)
 {
-	return channel >= 1 && channel <= SS_CHANNEL_POWER_COUNT && r.channelPower[channel - 1] != 0;
+	return channel >= 1 && channel <= SS_CHANNEL_POWER_COUNT &&
+	       r.channelPower[channel - 1] != 0;
 }
 
 bool listsAnyChannel(const SS_BssRecord &r)
