@@ -1,0 +1,38 @@
+// The seam to the kernel's Wi-Fi configuration interface, nl80211 over generic netlink: the
+// wireless interfaces, scans and their results. Each call is one request; -errno on failure.
+#ifndef LINUX_PLATFORM_NL80211_H
+#define LINUX_PLATFORM_NL80211_H
+
+#include "linux_platform/scan_facts.h"
+
+#include <net/if.h>
+
+#include <cstdint>
+#include <vector>
+
+struct Nl80211;
+
+struct WirelessInterface {
+	unsigned ifindex;
+	char name[IF_NAMESIZE];
+	bool station; // NL80211_IFTYPE_STATION
+};
+
+// 0 with *handle set, or -ENOENT where the kernel has no nl80211 (no Wi-Fi driver).
+int nl80211Open(Nl80211 **handle);
+void nl80211Close(Nl80211 *handle);
+
+int nl80211Interfaces(Nl80211 *handle, std::vector<WirelessInterface> *out);
+
+// Starts an active scan of every channel (NL80211_CMD_TRIGGER_SCAN): 0, -EPERM without
+// CAP_NET_ADMIN, -EBUSY while the kernel scans already.
+int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex);
+
+// Waits for the end of the scan on ifindex: 1 results are in, 0 aborted, -ETIMEDOUT, or
+// -ECANCELED when stopFd became readable.
+int nl80211WaitScan(Nl80211 *handle, unsigned ifindex, int stopFd, int timeoutMs);
+
+// The kernel's scan results for ifindex (NL80211_CMD_GET_SCAN), appended to out.
+int nl80211GetScan(Nl80211 *handle, unsigned ifindex, std::vector<ScanEntry> *out);
+
+#endif
