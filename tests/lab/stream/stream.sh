@@ -30,15 +30,17 @@ stations() {
 in_a() { nsenter -t "$A" -n "$@"; }
 in_b() { nsenter -t "$B" -n "$@"; }
 
-# receiver: streamcheck -r in B, output in $OUT/receiver.txt; RECEIVER is its pid.
+# receiver: streamcheck -r in B, output in $OUT/receiver.txt and .err; RECEIVER is its pid.
 receiver() {
-	nsenter -t "$B" -n streamcheck -r "$GROUP" "$PORT" >"$OUT/receiver.txt" 2>&1 &
+	PLATFORM_WLAN_INTERFACE=wlan2 nsenter -t "$B" -n streamcheck -r "$GROUP" "$PORT" \
+		>"$OUT/receiver.txt" 2>"$OUT/receiver.err" &
 	RECEIVER=$!
 	sleep 1
 }
-# sender: streamcheck -s in A, output in $OUT/sender.txt; SENDER is its pid.
+# sender: streamcheck -s in A, output in $OUT/sender.txt and .err; SENDER is its pid.
 sender() {
-	nsenter -t "$A" -n streamcheck -s "$GROUP" "$PORT" >"$OUT/sender.txt" 2>&1 &
+	PLATFORM_WLAN_INTERFACE=wlan1 nsenter -t "$A" -n streamcheck -s "$GROUP" "$PORT" \
+		>"$OUT/sender.txt" 2>"$OUT/sender.err" &
 	SENDER=$!
 }
 # finish: ends the sender (which has no handler of its own), lets the last datagrams arrive, interrupts the receiver and ends the

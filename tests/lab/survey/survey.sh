@@ -1,5 +1,7 @@
-# In the lab VM: the access points of ap*.conf, the station of station.conf on wlan14, then
-# surveyrep on the station's interface, with the kernel's scan of the same sweep beside it.
+# In the lab VM: the access points of ap*.conf and the station on wlan14, then surveyrep on the
+# station's interface: on LabNet (station.conf), with every network (PLATFORM_WLAN_ALL_NETWORKS),
+# and on the networks whose names are markup and control bytes. Beside each run, the kernel's
+# scan results as iw reads them right after it.
 . /lab/functions.sh
 set -x
 radios 15 || exit 1
@@ -9,6 +11,36 @@ iw dev wlan1 set txpower fixed 2000
 iw dev wlan3 set txpower fixed 1800
 iw dev wlan0 set txpower fixed 1600
 iw dev wlan2 set txpower fixed 1400
-station wlan14 station.conf || exit 1
-iw dev wlan14 scan >"$OUT/iw-scan.txt"
-iw dev wlan14 link >"$OUT/link.txt"
+export PLATFORM_WLAN_INTERFACE=wlan14
+# Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
+# access point that beacons every 200 TU: a passive scan of each other access point's channel,
+# its cached results flushed first, until the access point is among the results (so the kernel
+# holds its beacon, which later probe responses do not replace).
+$IP link set wlan14 up
+for ap in 2412/02:00:00:00:00:00 2462/02:00:00:00:02:00 5180/02:00:00:00:03:00; do
+	i=0
+	until iw dev wlan14 scan freq "${ap%/*}" duration 250 flush passive | grep -q "^BSS ${ap#*/}"; do
+		[ $i -lt 10 ] || { echo "no beacon of ${ap#*/}"; exit 1; }
+		i=$((i + 1))
+	done
+done
+
+# survey NAME COUNT: surveyrep -c COUNT into NAME.txt, its status into NAME.status, the report
+# into NAME.html, then the kernel's scan results into NAME.iw.
+survey() {
+	surveyrep -c "$2" >"$OUT/$1.txt" 2>"$OUT/$1.err"
+	echo $? >"$OUT/$1.status"
+	iw dev wlan14 scan dump >"$OUT/$1.iw"
+	cp /var/log/sitesurvey.html "$OUT/$1.html"
+}
+# associate CONF: the station, afresh, with CONF.
+associate() {
+	[ -f /run/wpa_wlan14.pid ] && stop "$(cat /run/wpa_wlan14.pid)" TERM
+	station wlan14 "$1"
+}
+
+associate station.conf || exit 1
+survey labnet 2
+PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
+associate station-markup.conf && survey markup 1
+associate station-control.conf && survey control 1
