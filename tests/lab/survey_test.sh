@@ -138,8 +138,8 @@ iw_facts() {
 }
 listing_facts "$out/labnet.txt" >"$out/labnet.listing-facts"
 iw_facts "$out/labnet.iw" | grep -f <(cut -d' ' -f1 "$out/labnet.listing-facts" | sort -u) >"$out/labnet.iw-facts"
-# Four access points of 14 facts each (four of them one per access category).
-[ "$(wc -l <"$out/labnet.listing-facts")" -eq 56 ] || fail "labnet.listing-facts: not 56 facts of four access points"
+# Four access points of 13 facts each (four of them one per access category).
+[ "$(wc -l <"$out/labnet.listing-facts")" -eq 52 ] || fail "labnet.listing-facts: not 52 facts of four access points"
 same "the listing's values against iw's (labnet)" "$out/labnet.iw-facts" "$out/labnet.listing-facts"
 
 # Every network: the reference first, each access point once, and what the malformed elements

@@ -12,18 +12,6 @@ iw dev wlan3 set txpower fixed 1800
 iw dev wlan0 set txpower fixed 1600
 iw dev wlan2 set txpower fixed 1400
 export PLATFORM_WLAN_INTERFACE=wlan14
-# Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
-# access point that beacons every 200 TU: a passive scan of each other access point's channel,
-# its cached results flushed first, until the access point is among the results (so the kernel
-# holds its beacon, which later probe responses do not replace).
-$IP link set wlan14 up
-for ap in 2412/02:00:00:00:00:00 2462/02:00:00:00:02:00 5180/02:00:00:00:03:00; do
-	i=0
-	until iw dev wlan14 scan freq "${ap%/*}" duration 250 flush passive | grep -q "^BSS ${ap#*/}"; do
-		[ $i -lt 10 ] || { echo "no beacon of ${ap#*/}"; exit 1; }
-		i=$((i + 1))
-	done
-done
 
 # survey NAME COUNT: surveyrep -c COUNT into NAME.txt, its status into NAME.status, the report
 # into NAME.html, then the kernel's scan results into NAME.iw.
@@ -40,6 +28,20 @@ associate() {
 }
 
 associate station.conf || exit 1
+# Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
+# access point that beacons every 200 TU: passive scans of the channels of LabNet's other access
+# points, the kernel's results flushed first, until each of them is among the results (so the
+# kernel holds their beacons, which later probe responses do not replace), and the hidden one's
+# (which answers no probe); then an active scan of every channel for the rest. After the
+# association, since the station's first scan flushes the kernel's results.
+i=0
+until iw dev wlan14 scan freq 2412 2462 5180 duration 250 flush passive >/tmp/beacons &&
+	grep -q '^BSS 02:00:00:00:00:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:02:00' /tmp/beacons &&
+	grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:09:00' /tmp/beacons; do
+	[ $i -lt 10 ] || { echo "no beacons of every access point"; exit 1; }
+	i=$((i + 1))
+done
+iw dev wlan14 scan >/dev/null
 survey labnet 2
 PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
 associate station-markup.conf && survey markup 1
