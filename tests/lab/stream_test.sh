@@ -101,8 +101,9 @@ grep -q X "$out/sender.txt" && fail "the sender marked a failed send"
 
 case $scenario in
 clean)
-	grep -q '^	link  01:00:5e:01:02:03' "$out/maddr-running.txt" ||
-		{ fail "B's interface lacks the group's address while the receiver runs:"; cat "$out/maddr-running.txt"; }
+	# The library's entry (SIOCADDMULTI, "static") beside the kernel's for the group it joined.
+	grep -q '^	link  01:00:5e:01:02:03 users [0-9]* static$' "$out/maddr-running.txt" ||
+		{ fail "B's interface lacks the library's entry of the group while the receiver runs:"; cat "$out/maddr-running.txt"; }
 	grep -q '01:00:5e:01:02:03\|239\.1\.2\.3' "$out/maddr-after.txt" &&
 		{ fail "B's interface keeps the group after the receiver ended:"; cat "$out/maddr-after.txt"; }
 	;;

@@ -80,6 +80,30 @@ labnet_sweep() {
 } >"$out/labnet.expected"
 same "the listing of LabNet (labnet.txt)" "$out/labnet.expected" "$out/labnet.txt"
 
+# The report marks red the WMM parameters that differ from the reference's: the Voice AIFSN of
+# the access point on channel 11 alone. One line per red cell of an access category's table:
+# the access point's section, the category, the column.
+awk '
+	/td\.warning *\{color:red/ { n = split($0, t, /#I/); for (i = 2; i <= n; i++) { id = t[i]; sub(/[^0-9].*/, "", id); red["I" id] = 1 } }
+	/<table class="bTable" id="M/ { section = $0; sub(/.*id="M/, "", section); sub(/".*/, "", section) }
+	/<th class="columnHeading".* AC\(/ { ac = $0; sub(/<\/th>.*/, "", ac); sub(/.*> */, "", ac) }
+	/<tr>/ { newrow = 1 }
+	/<th class="columnHeading">/ { if (newrow) { nh = 0; newrow = 0 } h = $0; sub(/<\/th>.*/, "", h); sub(/.*>/, "", h); head[++nh] = h }
+	/<td class="columnData"/ { if (newrow) { col = 0; newrow = 0 } col++; id = $0; sub(/.*id="/, "", id); sub(/".*/, "", id)
+		if (ac != "" && (id in red)) print section, ac, head[col] }
+	/<\/table>/ { ac = "" }' "$out/labnet.html" | sort -u >"$out/labnet.red-ac"
+echo "020000000200 Voice AC(3) AIFSN" >"$out/labnet.red-ac.expected"
+same "the access categories' cells marked red in labnet.html" "$out/labnet.red-ac.expected" "$out/labnet.red-ac"
+
+# The power constraint (local_pwr_constraint=3), which the listing does not show: in the report,
+# on channel 36 alone (hostapd sends the element on 5 GHz only).
+awk '
+	/<table class="bTable" id="M/ { section = $0; sub(/.*id="M/, "", section); sub(/".*/, "", section) }
+	/<th class="rowHeading">802.11 Power Constraint:/ { getline v; sub(/<\/td>.*/, "", v); sub(/.*>/, "", v); print section, v }
+' "$out/labnet.html" >"$out/labnet.power-constraint"
+echo "020000000300 3" >"$out/labnet.power-constraint.expected"
+same "the power constraints in labnet.html" "$out/labnet.power-constraint.expected" "$out/labnet.power-constraint"
+
 for run in labnet all markup control; do
 	[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"
 	# The library's notes on standard error are fine; a sanitizer's report or a crash is not.
