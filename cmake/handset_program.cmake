@@ -1,0 +1,80 @@
+# handset_program(NAME [NEEDS SONAME...] [UNINSTALLED]) and handset_library(NAME): the handset build
+# policy, one for the three programs and the libraries they are built from, in every build. They
+# ship to a handset that has libc and the platform libraries, and no C++ runtime. handset_program()
+# installs NAME into the handset component, but an UNINSTALLED one (a test's program built alike).
+#
+# Their code is compiled without exceptions, since nothing in it throws or catches (allocation uses
+# the nothrow forms and tests for null), and without RTTI, since nothing in it asks a type at run
+# time (the adapter layer's interfaces are reached through virtual calls alone). The programs link
+# without libstdc++, with runtime/'s few C++ runtime functions, and with libgcc static (the ARM
+# division helpers). They are hardened where it costs no newer glibc and little size: fortified
+# calls and stack protection. Sanitizer and fuzz builds link the C++ runtime, which their own
+# runtimes need, keep RTTI for the sanitizer's check of virtual calls (it reads the type information
+# of the adapter classes) and leave hardening to the sanitizers.
+#
+# On ARM the programs load on every glibc from 2.4, whatever the toolchain's glibc: each object asks
+# for the oldest symbol versions (runtime/symbol_versions.h, handset_glibc_floor() below) and the
+# programs start through runtime/program_start.c in place of glibc's start file, whose
+# __libc_start_main is 2.34's. NEEDS names the libraries that a function's older home needs
+# (libpthread.so.0 for pthread_create before 2.34), kept in DT_NEEDED where the linker would drop
+# them; newer glibcs ship them as empty stubs.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR DIAG_FUZZ)
+  set(HANDSET_LINK_CXX_RUNTIME ON)
+  set(HANDSET_CXX_OPTIONS -fno-exceptions)
+  set(HANDSET_HARDENING_OPTIONS "")
+else()
+  set(HANDSET_LINK_CXX_RUNTIME OFF)
+  set(HANDSET_CXX_OPTIONS -fno-exceptions -fno-rtti)
+  set(HANDSET_HARDENING_OPTIONS -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND NOT HANDSET_LINK_CXX_RUNTIME)
+  set(HANDSET_GLIBC_FLOOR ON)
+  # glibc's start files but its crt1: the compiler's startfile spec without it.
+  set(HANDSET_START_SPECS ${PROJECT_BINARY_DIR}/program_start.specs)
+  file(WRITE ${HANDSET_START_SPECS} "*startfile:\ncrti.o%s crtbeginS.o%s\n")
+else()
+  set(HANDSET_GLIBC_FLOOR OFF)
+endif()
+
+# handset_glibc_floor(NAME): NAME's objects ask for the oldest glibc symbol versions on ARM. Also
+# for the lab's stand-ins, so that they load beside the programs on an older root.
+function(handset_glibc_floor name)
+  if(HANDSET_GLIBC_FLOOR)
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/runtime/symbol_versions.h)
+  endif()
+endfunction()
+
+function(handset_library name)
+  target_compile_options(${name} PRIVATE ${HANDSET_CXX_OPTIONS} ${HANDSET_HARDENING_OPTIONS})
+  handset_glibc_floor(${name})
+endfunction()
+
+function(handset_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "UNINSTALLED" "" NEEDS)
+  handset_library(${name})
+  if(NOT HANDSET_LINK_CXX_RUNTIME)
+    target_link_options(${name} PRIVATE -nodefaultlibs)
+    target_link_libraries(${name} PRIVATE cxx_runtime c gcc)
+  endif()
+  if(HANDSET_GLIBC_FLOOR)
+    target_link_options(${name} PRIVATE -specs=${HANDSET_START_SPECS})
+    target_link_libraries(${name} PRIVATE program_start)
+    foreach(soname ${arg_NEEDS})
+      target_link_libraries(${name} PRIVATE
+        "-Wl,--push-state,--no-as-needed" "-l:${soname}" "-Wl,--pop-state")
+    endforeach()
+  endif()
+  if(arg_UNINSTALLED)
+    return()
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT handset)
+  # On a handset the platform libraries are where its loader finds them: the handset component,
+  # installed alone (as its packages are), leaves the program no RUNPATH that could put a library
+  # beside it first.
+  if(CMAKE_CROSSCOMPILING)
+    install(CODE "
+      if(CMAKE_INSTALL_COMPONENT STREQUAL \"handset\")
+        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+      endif()" COMPONENT handset)
+  endif()
+endfunction()
