@@ -36,11 +36,38 @@ else()
   set(HANDSET_GLIBC_FLOOR OFF)
 endif()
 
-# handset_glibc_floor(NAME): NAME's objects ask for the oldest glibc symbol versions on ARM. Also
-# for the lab's stand-ins, so that they load beside the programs on an older root.
+# Given a sysroot, the programs are built against its C library: a compiler that still reads
+# another one's headers stops the configuration here rather than building programs that need it.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSROOT)
+  file(STRINGS ${CMAKE_SYSROOT}/usr/include/features.h sysroot_minor
+    REGEX "^#define[ \t]+__GLIBC_MINOR__[ \t]+[0-9]+")
+  if(NOT sysroot_minor)
+    message(FATAL_ERROR "${CMAKE_SYSROOT}/usr/include/features.h names no glibc version")
+  endif()
+  string(REGEX REPLACE ".*__GLIBC_MINOR__[ \t]+([0-9]+).*" "\\1" sysroot_minor "${sysroot_minor}")
+  include(CheckCSourceCompiles)
+  check_c_source_compiles("#include <features.h>
+#if __GLIBC_MINOR__ != ${sysroot_minor}
+#error another C library
+#endif
+int main(void) { return 0; }" HANDSET_SYSROOT_GLIBC_2_${sysroot_minor})
+  if(NOT HANDSET_SYSROOT_GLIBC_2_${sysroot_minor})
+    message(FATAL_ERROR "${CMAKE_C_COMPILER} does not compile against the glibc 2.${sysroot_minor} "
+      "headers of ${CMAKE_SYSROOT}: its own C library's come first")
+  endif()
+endif()
+
+# handset_glibc_floor(NAME [NEEDS SONAME...]): NAME's objects ask for the oldest glibc symbol
+# versions on ARM, and NAME keeps the libraries named in DT_NEEDED. Also for the lab's stand-ins, so
+# that they load beside the programs on an older root.
 function(handset_glibc_floor name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" NEEDS)
   if(HANDSET_GLIBC_FLOOR)
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/runtime/symbol_versions.h)
+    foreach(soname ${arg_NEEDS})
+      target_link_libraries(${name} PRIVATE
+        "-Wl,--push-state,--no-as-needed" "-l:${soname}" "-Wl,--pop-state")
+    endforeach()
   endif()
 endfunction()
 
@@ -51,7 +78,8 @@ endfunction()
 
 function(handset_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "UNINSTALLED" "" NEEDS)
-  handset_library(${name})
+  target_compile_options(${name} PRIVATE ${HANDSET_CXX_OPTIONS} ${HANDSET_HARDENING_OPTIONS})
+  handset_glibc_floor(${name} NEEDS ${arg_NEEDS})
   if(NOT HANDSET_LINK_CXX_RUNTIME)
     target_link_options(${name} PRIVATE -nodefaultlibs)
     target_link_libraries(${name} PRIVATE cxx_runtime c gcc)
@@ -59,10 +87,6 @@ function(handset_program name)
   if(HANDSET_GLIBC_FLOOR)
     target_link_options(${name} PRIVATE -specs=${HANDSET_START_SPECS})
     target_link_libraries(${name} PRIVATE program_start)
-    foreach(soname ${arg_NEEDS})
-      target_link_libraries(${name} PRIVATE
-        "-Wl,--push-state,--no-as-needed" "-l:${soname}" "-Wl,--pop-state")
-    endforeach()
   endif()
   if(arg_UNINSTALLED)
     return()
