@@ -42,6 +42,15 @@ compare "the handset component installs the programs and their pages, no library
 if [ "$architecture" != lab ]; then
 	compare "the handset's programs carry no RUNPATH" "" \
 		"$(for p in handset/bin/*; do readelf -d "$p" | grep -E 'R(UN)?PATH' || true; done)"
+	# The lab's pages are not on the handset: its pages name only each other.
+	compare "the handset's pages refer only to the handset's pages" "roamkick.1: streamcheck(1) surveyrep(1)
+streamcheck.1: roamkick(1) surveyrep(1)
+surveyrep.1: roamkick(1) streamcheck(1)" \
+		"$(cd handset/share/man/man1 && for p in *.1; do
+			echo "$p: $(sed -n 's/^\.Xr \([^ ]*\) \([0-9]\).*/\1(\2)/p' "$p" | tr '\n' ' ' | sed 's/ $//')"
+		done)"
+	compare "mandoc finds nothing in the handset's pages" "" \
+		"$(mandoc -T lint -W warning handset/share/man/man1/*.1 2>&1 || true)"
 fi
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >/dev/null
