@@ -1,7 +1,10 @@
-# handset_program(NAME [NEEDS SONAME...] [UNINSTALLED]) and handset_library(NAME): the handset build
-# policy, one for the three programs and the libraries they are built from, in every build. They
-# ship to a handset that has libc and the platform libraries, and no C++ runtime. handset_program()
-# installs NAME into the handset component, but an UNINSTALLED one (a test's program built alike).
+# The handset build policy, one for the three programs and the libraries they are built from, in
+# every build: handset_program(), handset_library(), handset_glibc_floor() and handset_manual().
+#
+# handset_program(NAME [NEEDS SONAME...] [UNINSTALLED]) builds NAME as a handset program and installs
+# it into the handset component, but an UNINSTALLED one (a test's program built alike);
+# handset_library(NAME) compiles a library of theirs alike. They ship to a handset that has libc
+# and the platform libraries, and no C++ runtime.
 #
 # Their code is compiled without exceptions, since nothing in it throws or catches (allocation uses
 # the nothrow forms and tests for null), and without RTTI, since nothing in it asks a type at run
@@ -36,8 +39,9 @@ else()
   set(HANDSET_GLIBC_FLOOR OFF)
 endif()
 
-# Given a sysroot, the programs are built against its C library: a compiler that still reads
-# another one's headers stops the configuration here rather than building programs that need it.
+# Given a sysroot (an SDK's), the programs are built against its C library: a compiler that still
+# reads another one's headers stops the configuration here rather than building programs that
+# need that one.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSROOT)
   file(STRINGS ${CMAKE_SYSROOT}/usr/include/features.h sysroot_minor
     REGEX "^#define[ \t]+__GLIBC_MINOR__[ \t]+[0-9]+")

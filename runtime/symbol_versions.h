@@ -33,12 +33,12 @@ __asm__(".symver pthread_cond_clockwait,pthread_cond_clockwait@GLIBC_2.30");
 #ifdef __cplusplus
 extern "C" {
 #endif
-enum { STAT_VERSION_LINUX = 3 };
+#define HANDSET_STAT_VERSION_LINUX 3
 int __fxstat(int version, int fd, struct stat *buf);
 __asm__(".symver __fxstat,__fxstat@GLIBC_2.4");
 static inline int handsetFstat(int fd, struct stat *buf)
 {
-	return __fxstat(STAT_VERSION_LINUX, fd, buf);
+	return __fxstat(HANDSET_STAT_VERSION_LINUX, fd, buf);
 }
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 // preinit and init arrays with their arguments, static objects and exit handlers.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -20,11 +21,11 @@ __attribute__((section(".preinit_array"), used)) void (*const preinitEntry)(int,
 __attribute__((constructor)) void init(int argc, char **argv, char **envp)
 {
 	initRuns++;
+	constexpr char PROBE[] = "PROBE=";
 	const char *probe = "unset";
 	for (char **e = envp; *e != nullptr; e++)
-		if ((*e)[0] == 'P' && (*e)[1] == 'R' && (*e)[2] == 'O' && (*e)[3] == 'B' &&
-		    (*e)[4] == 'E' && (*e)[5] == '=')
-			probe = *e + 6;
+		if (strncmp(*e, PROBE, strlen(PROBE)) == 0)
+			probe = *e + strlen(PROBE);
 	printf("init: preinit %d, argc %d, argv[1] %s, PROBE %s\n", preinitRuns, argc,
 	       argc > 1 ? argv[1] : "none", probe);
 }
