@@ -3,7 +3,7 @@
 # requests, in a network namespace of their own that has no Wi-Fi: the lines for an interface
 # that cannot be surveyed, and the receive filter entry of a receiver, there while it runs and
 # gone once it has ended.
-# Usage: linux_platform_e2e.sh SURVEYREP STREAMCHECK LIBRARY_DIR
+# Usage: linux_platform_e2e_test.sh SURVEYREP STREAMCHECK LIBRARY_DIR
 set -euo pipefail
 if [ "${LINUX_PLATFORM_E2E_INSIDE:-}" != 1 ]; then
 	exec env LINUX_PLATFORM_E2E_INSIDE=1 unshare -rn "$0" "$@"
