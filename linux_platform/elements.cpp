@@ -6,10 +6,15 @@
 namespace
 {
 
-const uint8_t OUI_IEEE[3] = {0x00, 0x0f, 0xac};
-const uint8_t OUI_MICROSOFT[3] = {0x00, 0x50, 0xf2};
-enum : uint8_t { VENDOR_WPA = 1, VENDOR_WMM = 2, WMM_INFO = 0, WMM_PARAM = 1 };
-enum : unsigned { SUITE_LEN = 4, EXT_CHANNEL_STEP_5GHZ = 4, LAST_2GHZ_CHANNEL = 14 };
+constexpr uint8_t OUI_IEEE[3] = {0x00, 0x0f, 0xac};
+constexpr uint8_t OUI_MICROSOFT[3] = {0x00, 0x50, 0xf2};
+constexpr uint8_t VENDOR_WPA = 1;
+constexpr uint8_t VENDOR_WMM = 2;
+constexpr uint8_t WMM_INFO = 0;
+constexpr uint8_t WMM_PARAM = 1;
+constexpr uint8_t SUITE_LEN = 4;
+constexpr uint8_t EXT_CHANNEL_STEP_5GHZ = 4;
+constexpr uint8_t LAST_2GHZ_CHANNEL = 14;
 
 // Cipher suite types (00-0f-ac and 00-50-f2 alike) onto the cipher name table; -1: no name.
 int cipherIndex(uint8_t type)
@@ -118,8 +123,7 @@ void readCountry(const uint8_t *p, size_t len, ElementFacts *f)
 			continue;
 		const int power = static_cast<int8_t>(p[at + 2]);
 		const uint8_t level = static_cast<uint8_t>(power < 0 ? 0 : power > 31 ? 31 : power);
-		const unsigned step =
-		        first > LAST_2GHZ_CHANNEL ? unsigned{EXT_CHANNEL_STEP_5GHZ} : 1u;
+		const unsigned step = first > LAST_2GHZ_CHANNEL ? EXT_CHANNEL_STEP_5GHZ : 1u;
 		for (unsigned k = 0, channel = first;
 		     k < count && channel >= 1 && channel <= SS_CHANNEL_POWER_COUNT;
 		     k++, channel += step)

@@ -15,8 +15,9 @@
 namespace
 {
 
-const char EVERY_NETWORK_VARIABLE[] = "PLATFORM_WLAN_ALL_NETWORKS";
-enum : int { START_ALREADY_RUNNING = -EBUSY, NOT_RUNNING = -1 };
+constexpr char EVERY_NETWORK_VARIABLE[] = "PLATFORM_WLAN_ALL_NETWORKS";
+constexpr int START_ALREADY_RUNNING = -EBUSY;
+constexpr int NOT_RUNNING = -1;
 
 class Nl80211Source : public ScanSource
 {
@@ -36,7 +37,8 @@ public:
 	{
 		timespec t;
 		clock_gettime(CLOCK_BOOTTIME, &t);
-		return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+		return static_cast<uint64_t>(t.tv_sec) * 1000000000u +
+		       static_cast<uint64_t>(t.tv_nsec);
 	}
 
 private:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-extern const char INTERFACE_VARIABLE[]; // "PLATFORM_WLAN_INTERFACE"
+constexpr char INTERFACE_VARIABLE[] = "PLATFORM_WLAN_INTERFACE";
 
 struct InterfaceChoice {
 	int result; // 0, -ENODEV (none, or not wireless), -ENETDOWN (down)

@@ -125,7 +125,7 @@ uint64_t bootNs()
 {
 	timespec now;
 	clock_gettime(CLOCK_BOOTTIME, &now);
-	return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+	return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 struct ScanDump {
@@ -171,7 +171,7 @@ int onScanResult(nl_msg *msg, void *arg)
 	    nla_len(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]) >= 8)
 		e.lastSeenNs = nla_get_u64(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]);
 	else if (u32Of(bss[NL80211_BSS_SEEN_MS_AGO], &value))
-		e.lastSeenNs = dump->now - uint64_t(value) * 1000000u;
+		e.lastSeenNs = dump->now - static_cast<uint64_t>(value) * 1000000u;
 	bytesOf(bss[NL80211_BSS_INFORMATION_ELEMENTS], &e.ies);
 	bytesOf(bss[NL80211_BSS_BEACON_IES], &e.beaconIes);
 	dump->out->push_back(std::move(e));

@@ -28,7 +28,7 @@ int8_t mean(int64_t sum, uint32_t count)
 
 uint64_t SurveyBook::pairKey(uint32_t a, uint32_t b)
 {
-	return a < b ? uint64_t{a} << 32 | b : uint64_t{b} << 32 | a;
+	return a < b ? static_cast<uint64_t>(a) << 32 | b : static_cast<uint64_t>(b) << 32 | a;
 }
 
 uint32_t SurveyBook::track(const BssFacts &facts)

@@ -131,7 +131,7 @@ void SurveyThread::run()
 		if (stopped)
 			break;
 		const uint64_t spentMs = (source_->now() - start) / 1000000u;
-		const int left = spentMs < uint64_t(settings_.sweepMinMs)
+		const int left = spentMs < static_cast<uint64_t>(settings_.sweepMinMs)
 		                         ? settings_.sweepMinMs - static_cast<int>(spentMs)
 		                         : 0;
 		pollfd stopping = {stopFd_, POLLIN, 0};

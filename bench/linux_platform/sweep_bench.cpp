@@ -14,7 +14,8 @@
 namespace
 {
 
-enum { ACCESS_POINTS = 256, NETWORK_ACCESS_POINTS = 200 };
+constexpr unsigned ACCESS_POINTS = 256;
+constexpr unsigned NETWORK_ACCESS_POINTS = 200;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -177,7 +177,8 @@ TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
 			EXPECT_LE(e.seenCount, t->records[e.apIndex].observationCount);
 			leastKept = std::min(leastKept, e.seenCount);
 			// The pair's count is the same seen from either side.
-			const NeighborEntry *back = findNeighbor(&t->records[e.apIndex], int(i));
+			const NeighborEntry *back =
+			        findNeighbor(&t->records[e.apIndex], static_cast<int>(i));
 			if (back) {
 				EXPECT_EQ(back->seenCount, e.seenCount);
 				EXPECT_EQ(back->figureA, e.figureB);
@@ -186,9 +187,10 @@ TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
 		EXPECT_EQ(others, 9u);
 		// No access point left out was seen with this one more often than one kept.
 		for (uint32_t j = 0; j < t->recordCount; j++) {
-			if (j == i || findNeighbor(&r, int(j)))
+			if (j == i || findNeighbor(&r, static_cast<int>(j)))
 				continue;
-			const NeighborEntry *fromJ = findNeighbor(&t->records[j], int(i));
+			const NeighborEntry *fromJ =
+			        findNeighbor(&t->records[j], static_cast<int>(i));
 			if (fromJ) {
 				EXPECT_LE(fromJ->seenCount, leastKept);
 			}

@@ -26,7 +26,7 @@ void checkRecord(const BssFacts &f)
 	check(((r.basicRateMap | r.optionalRateMap) >> SS_RATE_COUNT) == 0);
 	for (uint8_t b : r.channelPower)
 		check(b == 0 || (b & ~SS_CHANNEL_POWER_MASK) == 0x20);
-	check((r.flags & ~uint32_t{0x7f}) == 0);
+	check((r.flags & ~0x7fu) == 0);
 	check((r.flags & SS_FLAG_QUORL_POWER) == 0);
 	check((r.security & SS_SEC_MCAST_MASK) < SS_CIPHER_COUNT);
 	check((r.security & 0xc0fff000u) == 0); // no second set, no AKM past the table
