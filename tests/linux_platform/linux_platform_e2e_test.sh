@@ -65,7 +65,7 @@ check "the trace's first line" "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)" \
 while IFS='|' read -r interface line; do
 	receive "$interface"
 	stop
-	check "a receiver on $interface" "$line" "$(cat "$work/err")"
+	check "a receiver on ${interface:-the default interface}" "$line" "$(cat "$work/err")"
 	grep -q '^Total packets received = 0' "$work/out" || {
 		echo "FAIL: the receiver on $interface did not go on to its statistics"
 		failed=1
@@ -73,6 +73,7 @@ while IFS='|' read -r interface line; do
 done <<'CASES'
 lo|libhalyx: lo cannot take 01:00:5e:01:02:03 into its receive filter: Invalid argument
 wl9|libhalyx: wl9 cannot take 01:00:5e:01:02:03 into its receive filter: No such device
+|libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE; the receive filter does not pass 01:00:5e:01:02:03
 CASES
 
 [ $failed -eq 0 ] && echo "linux platform end to end: all cases as expected"
