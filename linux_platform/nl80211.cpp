@@ -65,10 +65,16 @@ int exchange(Nl80211 *nl, nl_msg *msg, int (*onMessage)(nl_msg *, void *), void 
 		nl_cb_put(cb);
 		return -EIO;
 	}
+	bool interrupted = false;
 	while (x.status > 0) {
-		if (nl_recvmsgs(nl->requests, cb) < 0 && x.status > 0)
-			x.status = -EIO;
+		const int got = nl_recvmsgs(nl->requests, cb);
+		interrupted |= got == -NLE_DUMP_INTR;
+		if (got < 0 && x.status > 0)
+			x.status = interrupted ? -EINTR : -EIO;
 	}
+	// A dump during which the kernel's list changed may miss entries or repeat them.
+	if (interrupted && x.status == 0)
+		x.status = -EINTR;
 	nl_cb_put(cb);
 	return x.status;
 }
@@ -304,7 +310,14 @@ int nl80211WaitScan(Nl80211 *nl, unsigned ifindex, int stopFd, int timeoutMs)
 
 int nl80211GetScan(Nl80211 *nl, unsigned ifindex, std::vector<ScanEntry> *out)
 {
-	ScanDump dump{ifindex, out, bootNs()};
-	nl_msg *msg = request(nl, NL80211_CMD_GET_SCAN, NLM_F_DUMP, ifindex);
-	return msg ? exchange(nl, msg, onScanResult, &dump) : -ENOMEM;
+	constexpr int TRIES = 3;
+	const size_t had = out->size();
+	int result = -EINTR;
+	for (int attempt = 0; attempt < TRIES && result == -EINTR; attempt++) {
+		out->resize(had);
+		ScanDump dump{ifindex, out, bootNs()};
+		nl_msg *msg = request(nl, NL80211_CMD_GET_SCAN, NLM_F_DUMP, ifindex);
+		result = msg ? exchange(nl, msg, onScanResult, &dump) : -ENOMEM;
+	}
+	return result;
 }

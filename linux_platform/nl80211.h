@@ -32,7 +32,8 @@ int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex);
 // -ECANCELED when stopFd became readable.
 int nl80211WaitScan(Nl80211 *handle, unsigned ifindex, int stopFd, int timeoutMs);
 
-// The kernel's scan results for ifindex (NL80211_CMD_GET_SCAN), appended to out.
+// The kernel's scan results for ifindex (NL80211_CMD_GET_SCAN), appended to out; a dump that the
+// kernel's changes interrupted is asked again, -EINTR after the third.
 int nl80211GetScan(Nl80211 *handle, unsigned ifindex, std::vector<ScanEntry> *out);
 
 #endif

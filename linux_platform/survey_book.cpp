@@ -52,11 +52,16 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 	sweeps_++;
 	std::vector<uint32_t> seen;
 	seen.reserve(results.size());
+	std::vector<bool> counted(tracked_.size() + results.size());
 	for (const BssFacts &facts : results) {
 		if (!facts.fresh &&
 		    !(facts.associated && byBssid_.count(bssidKey(facts.record.bssid))))
 			continue;
 		const uint32_t id = track(facts);
+		// The same access point twice in one sweep's results counts once: the first.
+		if (counted[id])
+			continue;
+		counted[id] = true;
 		Tracked &t = tracked_[id];
 		if (facts.associated) {
 			reference_ = static_cast<int>(id);

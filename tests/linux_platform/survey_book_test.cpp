@@ -105,7 +105,8 @@ TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 	BssFacts stale = ap(2, -10);
 	stale.fresh = false; // a cached entry from before the sweep: not seen again
 	book.addSweep({ap(1, -60, "LabNet", true), stale});
-	book.addSweep({ap(1, -55, "LabNet", true), ap(2, -80), ap(3, -90)});
+	// An access point twice in one sweep's results, as an interrupted dump may give it.
+	book.addSweep({ap(1, -55, "LabNet", true), ap(2, -80), ap(3, -90), ap(2, -20)});
 	const Table t = tableOf(book);
 	ASSERT_EQ(idsOf(*t), "1 2 3 ");
 	const SS_BssRecord &r1 = t->records[0], &r2 = t->records[1], &r3 = t->records[2];
