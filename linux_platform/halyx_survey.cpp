@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace
 {
@@ -33,13 +32,7 @@ public:
 	{
 		return nl80211GetScan(nl_, ifindex_, out);
 	}
-	uint64_t now() override
-	{
-		timespec t;
-		clock_gettime(CLOCK_BOOTTIME, &t);
-		return static_cast<uint64_t>(t.tv_sec) * 1000000000u +
-		       static_cast<uint64_t>(t.tv_nsec);
-	}
+	uint64_t now() override { return nl80211BootNs(); }
 
 private:
 	Nl80211 *nl_;

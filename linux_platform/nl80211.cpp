@@ -95,6 +95,8 @@ nl_msg *request(Nl80211 *nl, uint8_t command, int flags, unsigned ifindex)
 // The attributes of a message, or false where it does not parse.
 bool attributes(nl_msg *msg, nlattr **tb)
 {
+	if (!genlmsg_valid_hdr(nlmsg_hdr(msg), 0))
+		return false;
 	genlmsghdr *gnlh = static_cast<genlmsghdr *>(nlmsg_data(nlmsg_hdr(msg)));
 	return nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gnlh, 0), genlmsg_attrlen(gnlh, 0),
 	                 nullptr) == 0;
@@ -125,13 +127,6 @@ int onInterface(nl_msg *msg, void *arg)
 	w.station = iftype == NL80211_IFTYPE_STATION;
 	out->push_back(w);
 	return NL_SKIP;
-}
-
-uint64_t bootNs()
-{
-	timespec now;
-	clock_gettime(CLOCK_BOOTTIME, &now);
-	return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 struct ScanDump {
@@ -215,6 +210,13 @@ nl_sock *connected()
 }
 
 } // namespace
+
+uint64_t nl80211BootNs()
+{
+	timespec now;
+	clock_gettime(CLOCK_BOOTTIME, &now);
+	return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
 
 int nl80211Open(Nl80211 **handle)
 {
@@ -315,7 +317,7 @@ int nl80211GetScan(Nl80211 *nl, unsigned ifindex, std::vector<ScanEntry> *out)
 	int result = -EINTR;
 	for (int attempt = 0; attempt < TRIES && result == -EINTR; attempt++) {
 		out->resize(had);
-		ScanDump dump{ifindex, out, bootNs()};
+		ScanDump dump{ifindex, out, nl80211BootNs()};
 		nl_msg *msg = request(nl, NL80211_CMD_GET_SCAN, NLM_F_DUMP, ifindex);
 		result = msg ? exchange(nl, msg, onScanResult, &dump) : -ENOMEM;
 	}

@@ -32,6 +32,9 @@ int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex);
 // -ECANCELED when stopFd became readable.
 int nl80211WaitScan(Nl80211 *handle, unsigned ifindex, int stopFd, int timeoutMs);
 
+// The clock of the scan results' last-seen times (CLOCK_BOOTTIME), in ns.
+uint64_t nl80211BootNs();
+
 // The kernel's scan results for ifindex (NL80211_CMD_GET_SCAN), appended to out; a dump that the
 // kernel's changes interrupted is asked again, -EINTR after the third.
 int nl80211GetScan(Nl80211 *handle, unsigned ifindex, std::vector<ScanEntry> *out);
