@@ -22,7 +22,10 @@ export LD_LIBRARY_PATH=$libs
 unset PLATFORM_STANDIN_TRACE
 
 ip link set lo up
-ip link add wl0 type veth peer name wl1
+if ! ip link add wl0 type veth peer name wl1; then
+	echo "skipped: this kernel cannot make a veth pair in a network namespace"
+	exit 77
+fi
 ip link set wl0 up
 
 unable='SiteSurvey unable to start properly'
