@@ -84,10 +84,10 @@ bool SurveyThread::scan(bool *stopped)
 	return waited == 1;
 }
 
-void SurveyThread::sweep(bool scanFirst, bool *stopped)
+void SurveyThread::sweep(bool *stopped)
 {
 	const uint64_t start = source_->now();
-	const bool fresh = scanFirst && scan(stopped);
+	const bool fresh = scan(stopped);
 	if (*stopped)
 		return;
 	const uint64_t since = fresh ? start : lastDumpNs_;
@@ -123,11 +123,9 @@ void SurveyThread::sweep(bool scanFirst, bool *stopped)
 
 void SurveyThread::run()
 {
-	// The first sweep takes the kernel's cached results at once, so that the first listing
-	// need not wait for a scan of every channel (seconds); every later one scans.
-	for (bool stopped = false, first = true; !stopped; first = false) {
+	for (bool stopped = false; !stopped;) {
 		const uint64_t start = source_->now();
-		sweep(!first, &stopped);
+		sweep(&stopped);
 		if (stopped)
 			break;
 		const uint64_t spentMs = (source_->now() - start) / 1000000u;

@@ -62,7 +62,7 @@ public:
 private:
 	using Snapshot = std::shared_ptr<const SurveyTableBuffer>;
 	void run();
-	void sweep(bool scanFirst, bool *stopped);
+	void sweep(bool *stopped);
 	bool scan(bool *stopped);
 	void say(bool *said, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
