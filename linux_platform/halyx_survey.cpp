@@ -23,7 +23,10 @@ class Nl80211Source : public ScanSource
 public:
 	Nl80211Source(Nl80211 *nl, unsigned ifindex) : nl_(nl), ifindex_(ifindex) {}
 	~Nl80211Source() override { nl80211Close(nl_); }
-	int trigger() override { return nl80211TriggerScan(nl_, ifindex_); }
+	int trigger(const uint8_t *ssid, size_t ssidLen) override
+	{
+		return nl80211TriggerScan(nl_, ifindex_, ssid, ssidLen);
+	}
 	int wait(int stopFd, int timeoutMs) override
 	{
 		return nl80211WaitScan(nl_, ifindex_, stopFd, timeoutMs);

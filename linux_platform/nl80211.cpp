@@ -253,7 +253,7 @@ int nl80211Interfaces(Nl80211 *nl, std::vector<WirelessInterface> *out)
 	return msg ? exchange(nl, msg, onInterface, out) : -ENOMEM;
 }
 
-int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex)
+int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex, const uint8_t *ssid, size_t ssidLen)
 {
 	// Results of an earlier scan still queued would end the wait at once.
 	nl_cb *drain = nl_cb_alloc(NL_CB_DEFAULT);
@@ -265,9 +265,10 @@ int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex)
 	nl_msg *msg = request(nl, NL80211_CMD_TRIGGER_SCAN, 0, ifindex);
 	if (!msg)
 		return -ENOMEM;
-	// One empty SSID: an active scan for every network.
+	// The empty SSID asks every network; the network's own name, those that hide it.
 	nlattr *ssids = nla_nest_start(msg, NL80211_ATTR_SCAN_SSIDS);
-	if (!ssids || nla_put(msg, 1, 0, "") < 0) {
+	if (!ssids || nla_put(msg, 1, 0, "") < 0 ||
+	    (ssidLen > 0 && nla_put(msg, 2, static_cast<int>(ssidLen), ssid) < 0)) {
 		nlmsg_free(msg);
 		return -ENOMEM;
 	}

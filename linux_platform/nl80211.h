@@ -24,9 +24,10 @@ void nl80211Close(Nl80211 *handle);
 
 int nl80211Interfaces(Nl80211 *handle, std::vector<WirelessInterface> *out);
 
-// Starts an active scan of every channel (NL80211_CMD_TRIGGER_SCAN): 0, -EPERM without
-// CAP_NET_ADMIN, -EBUSY while the kernel scans already.
-int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex);
+// Starts an active scan of every channel (NL80211_CMD_TRIGGER_SCAN) for every network and, where
+// ssidLen is not 0, for the network of that name: 0, -EPERM without CAP_NET_ADMIN, -EBUSY while
+// the kernel scans already.
+int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex, const uint8_t *ssid, size_t ssidLen);
 
 // Waits for the end of the scan on ifindex: 1 results are in, 0 aborted, -ETIMEDOUT, or
 // -ECANCELED when stopFd became readable.

@@ -52,16 +52,24 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 	sweeps_++;
 	std::vector<uint32_t> seen;
 	seen.reserve(results.size());
-	std::vector<bool> counted(tracked_.size() + results.size());
-	for (const BssFacts &facts : results) {
+	// An access point twice in one sweep's results counts once: the first that names a
+	// network, else the first. The kernel keeps a hidden access point's beacons (no name) apart
+	// from its answers to a probe for the name, and an interrupted dump may repeat an entry.
+	std::unordered_map<uint64_t, size_t> chosen;
+	for (size_t i = 0; i < results.size(); i++) {
+		auto found = chosen.emplace(bssidKey(results[i].record.bssid), i);
+		if (!found.second && results[found.first->second].ssidLen == 0 &&
+		    results[i].ssidLen > 0)
+			found.first->second = i;
+	}
+	for (size_t i = 0; i < results.size(); i++) {
+		const BssFacts &facts = results[i];
+		if (chosen[bssidKey(facts.record.bssid)] != i)
+			continue;
 		if (!facts.fresh &&
 		    !(facts.associated && byBssid_.count(bssidKey(facts.record.bssid))))
 			continue;
 		const uint32_t id = track(facts);
-		// The same access point twice in one sweep's results counts once: the first.
-		if (counted[id])
-			continue;
-		counted[id] = true;
 		Tracked &t = tracked_[id];
 		if (facts.associated) {
 			reference_ = static_cast<int>(id);

@@ -21,9 +21,9 @@ static_assert(offsetof(SurveyTableBuffer, ssid) == SS_SURVEY_SSID_OFFSET,
 class SurveyBook
 {
 public:
-	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh (the
-	// first of an access point that appears twice); the associated one names the network and
-	// the reference.
+	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh; of an
+	// access point that appears twice, the first that names a network counts, else the first.
+	// The associated one names the network and the reference.
 	void addSweep(const std::vector<BssFacts> &results);
 
 	uint32_t sweepTotal() const { return sweeps_; }

@@ -56,7 +56,9 @@ bool SurveyThread::scan(bool *stopped)
 	if (cachedOnly_)
 		return false;
 	const char *ifname = settings_.ifname.c_str();
-	const int started = source_->trigger();
+	uint8_t network[SSID_MAX_LEN];
+	const int known = book_.networkName(network);
+	const int started = source_->trigger(network, known > 0 ? known : 0);
 	if (started == -EPERM || started == -EACCES) {
 		cachedOnly_ = true;
 		say(&saidCached_,

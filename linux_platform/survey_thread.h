@@ -20,8 +20,9 @@ class ScanSource
 {
 public:
 	virtual ~ScanSource() = default;
-	// Starts a scan: 0, or -errno (-EPERM, -EBUSY, ...).
-	virtual int trigger() = 0;
+	// Starts a scan for every network and, where ssidLen is not 0, for that one by name, so
+	// that its access points that hide their name answer too: 0, or -errno (-EPERM, -EBUSY).
+	virtual int trigger(const uint8_t *ssid, size_t ssidLen) = 0;
 	// Waits for the scan's end: 1 results are in, 0 aborted, -ETIMEDOUT, -ECANCELED when
 	// stopFd became readable.
 	virtual int wait(int stopFd, int timeoutMs) = 0;

@@ -105,8 +105,10 @@ TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 	BssFacts stale = ap(2, -10);
 	stale.fresh = false; // a cached entry from before the sweep: not seen again
 	book.addSweep({ap(1, -60, "LabNet", true), stale});
-	// An access point twice in one sweep's results, as an interrupted dump may give it.
-	book.addSweep({ap(1, -55, "LabNet", true), ap(2, -80), ap(3, -90), ap(2, -20)});
+	// Access points twice in one sweep's results: as an interrupted dump may repeat one, and
+	// as the kernel keeps a hidden one's beacons apart from its answers to a probe by name.
+	book.addSweep(
+	        {ap(1, -55, "LabNet", true), ap(2, -80), ap(3, -10, ""), ap(3, -90), ap(2, -20)});
 	const Table t = tableOf(book);
 	ASSERT_EQ(idsOf(*t), "1 2 3 ");
 	const SS_BssRecord &r1 = t->records[0], &r2 = t->records[1], &r3 = t->records[2];

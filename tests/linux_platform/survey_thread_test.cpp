@@ -45,8 +45,11 @@ public:
 	bool associated = true;
 	std::atomic<int> triggers{0}, waits{0}, dumps{0};
 
-	int trigger() override
+	std::string askedFor; // the network name of the latest trigger
+
+	int trigger(const uint8_t *ssid, size_t ssidLen) override
 	{
+		askedFor.assign(reinterpret_cast<const char *>(ssid), ssidLen);
 		const int n = triggers++;
 		if (triggerAnswers.empty())
 			return 0;
@@ -142,6 +145,8 @@ TEST(SurveyThread, WalksAndTheFinalTableSeeOneSweepEachWhileTheThreadSweepsOn)
 	EXPECT_EQ(table->records[0].observationCount, table->sweepTotal);
 
 	survey.stop();
+	// Once the network is known, the scans ask for it by name as well.
+	EXPECT_EQ(source.askedFor, "LabNet");
 	const int dumpsAtStop = source.dumps;
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	EXPECT_EQ(source.dumps, dumpsAtStop);
