@@ -1,5 +1,5 @@
-// The seam to the kernel's Wi-Fi configuration interface, nl80211 over generic netlink: the
-// wireless interfaces, scans and their results. Each call is one request; -errno on failure.
+// The seam to nl80211, the kernel's Wi-Fi configuration interface, over generic netlink.
+// The wireless interfaces, scans and their results; each call is one request, -errno on failure.
 #ifndef LINUX_PLATFORM_NL80211_H
 #define LINUX_PLATFORM_NL80211_H
 

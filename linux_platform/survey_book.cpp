@@ -1,5 +1,5 @@
-// The survey's bookkeeping over its sweeps, and the results table made from it. The neighbour
-// figures and the order of the records are written in libhalyx-linux(7).
+// The survey's bookkeeping over its sweeps, and the results table made from it.
+// The neighbour figures and the order of the records are written in platform-linux(7).
 #include "linux_platform/survey_book.h"
 
 #include "linux_platform/warnings.h"

@@ -1,5 +1,5 @@
-// The survey's bookkeeping over its sweeps: every access point seen, with its signal and counts,
-// the pairs seen in the same sweeps, the network; and the results table made from them.
+// The survey's bookkeeping over its sweeps, and the results table made from it.
+// Every access point seen with its signal and counts, the pairs seen together, the network.
 #ifndef LINUX_PLATFORM_SURVEY_BOOK_H
 #define LINUX_PLATFORM_SURVEY_BOOK_H
 

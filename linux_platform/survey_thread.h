@@ -1,6 +1,6 @@
-// The survey thread: sweeps over a scan source until stopped, each sweep's results table
-// published whole, never changed once published; and the caller's side, walks and the final
-// table, which see one sweep each however the thread goes on.
+// The survey thread, the tables it publishes, and the caller's walks over them.
+// Each sweep's table is published whole and never changed; a walk and the final table see one
+// sweep each however the thread goes on.
 #ifndef LINUX_PLATFORM_SURVEY_THREAD_H
 #define LINUX_PLATFORM_SURVEY_THREAD_H
 

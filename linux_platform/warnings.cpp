@@ -1,4 +1,4 @@
-// The warnings of the access point records. The rules are written in libhalyx-linux(7).
+// The warnings of the access point records; the rules are written in platform-linux(7).
 #include "linux_platform/warnings.h"
 
 #include <cstring>

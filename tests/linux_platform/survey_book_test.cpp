@@ -1,5 +1,4 @@
-// Tests of the survey's bookkeeping: which records, in what order, with what counts, signal and
-// neighbour entries.
+// Tests of the survey's bookkeeping: records, their order, counts, signal, neighbour entries.
 #include "linux_platform/survey_book.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// Tests of the survey thread over a fake scan source: consistent walks and a final table that
-// stays as it is while the thread sweeps on, the cached-results fallback and its messages.
+// Tests of the survey thread over a fake scan source.
+// Consistent walks and a final table that stays as it is while the thread sweeps on; the
+// cached-results fallback and its messages.
 #include "linux_platform/survey_thread.h"
 
 #include <gtest/gtest.h>

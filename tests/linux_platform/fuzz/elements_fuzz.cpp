@@ -1,6 +1,6 @@
-// libFuzzer target over the element reader and what is made of its facts: a probe response's
-// and a beacon's elements, as any radio in range may send them. The input is the length of the
-// first frame's elements (two bytes, little-endian), then both frames' elements.
+// libFuzzer target over the element reader and the warnings made of what it reads.
+// A probe response's and a beacon's elements, as any radio in range may send them: the input is
+// the length of the first frame's elements (two bytes, little-endian), then both frames' elements.
 #include "linux_platform/scan_facts.h"
 #include "linux_platform/warnings.h"
 
