@@ -1,6 +1,7 @@
 // scan_seeds IFNAME DIR: the kernel's scan results for an interface as seeds of elements_fuzz.
-// One file per access point, lab-<bssid>, in the fuzz target's input form: the length of the
-// probe response's elements (two bytes, little-endian), those elements, then the beacon's.
+// One file per scan result, lab-<bssid>-<n> (the kernel may hold one access point twice), in the
+// fuzz target's input form: the length of the probe response's elements (two bytes,
+// little-endian), those elements, then the beacon's.
 #include "linux_platform/nl80211.h"
 
 #include <net/if.h>
@@ -40,10 +41,11 @@ int main(int argc, char **argv)
 		fprintf(stderr, "scan_seeds: no scan results for %s\n", argv[1]);
 		return 1;
 	}
-	for (const ScanEntry &e : entries) {
-		char name[32];
-		snprintf(name, sizeof(name), "lab-%02x%02x%02x%02x%02x%02x", e.bssid[0], e.bssid[1],
-		         e.bssid[2], e.bssid[3], e.bssid[4], e.bssid[5]);
+	for (size_t n = 0; n < entries.size(); n++) {
+		const ScanEntry &e = entries[n];
+		char name[40];
+		snprintf(name, sizeof(name), "lab-%02x%02x%02x%02x%02x%02x-%zu", e.bssid[0],
+		         e.bssid[1], e.bssid[2], e.bssid[3], e.bssid[4], e.bssid[5], n);
 		const std::string path = std::string(argv[2]) + "/" + name;
 		if (!writeSeed(path, e)) {
 			perror(path.c_str());
