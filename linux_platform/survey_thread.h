@@ -35,7 +35,7 @@ struct SurveySettings {
 	std::string ifname;        // for the messages
 	bool everyNetwork = false; // every access point seen, not only the network's
 	int sweepMinMs = 1000;     // from one sweep's start to the next
-	int scanWaitMs = 15000;
+	int scanWaitMs = 30000;
 	FILE *messages = stderr;
 };
 
