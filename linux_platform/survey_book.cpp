@@ -80,7 +80,12 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 		}
 		if (!facts.fresh)
 			continue;
+		// Only beacons carry the TIM, and a scan's short stay on a channel may hear none of
+		// an access point that beacons seldom: its DTIM period stays the last one heard.
+		const uint8_t dtim = t.last.record.dtimPeriod;
 		t.last = facts;
+		if (t.last.record.dtimPeriod == 0)
+			t.last.record.dtimPeriod = dtim;
 		t.seenCount++;
 		t.signalSum += facts.signal;
 		t.highest = std::max(t.highest, facts.signal);

@@ -99,7 +99,9 @@ TEST(SurveyBook, NoNetworkNameUntilAssociatedAndNoReferenceThen)
 TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 {
 	SurveyBook book;
-	book.addSweep({ap(1, -50, "LabNet", true), ap(2, -70)});
+	BssFacts beaconHeard = ap(2, -70);
+	beaconHeard.record.dtimPeriod = 3;
+	book.addSweep({ap(1, -50, "LabNet", true), beaconHeard});
 	book.addSweep({ap(1, -40, "LabNet", true)});
 	BssFacts stale = ap(2, -10);
 	stale.fresh = false; // a cached entry from before the sweep: not seen again
@@ -118,6 +120,8 @@ TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 	EXPECT_EQ(r1.observationCount, 4u);
 	EXPECT_EQ(r1.bssLostCount, 0u);
 	EXPECT_EQ(r2.rssiCurrent, -80);
+	EXPECT_EQ(r2.dtimPeriod, 3); // no beacon heard in the last sweep that saw it
+	EXPECT_EQ(r1.dtimPeriod, 0);
 	EXPECT_EQ(r2.rssiHighest, -70);
 	EXPECT_EQ(r2.rssiLowest, -80);
 	EXPECT_EQ(r2.observationCount, 2u);
