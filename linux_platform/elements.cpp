@@ -6,41 +6,31 @@
 namespace
 {
 
-const uint8_t OUI_IEEE[3] = {0x00, 0x0f, 0xac};
-const uint8_t OUI_MICROSOFT[3] = {0x00, 0x50, 0xf2};
-enum : uint8_t { VENDOR_WPA = 1, VENDOR_WMM = 2, WMM_INFO = 0, WMM_PARAM = 1 };
-enum : unsigned { SUITE_LEN = 4, EXT_CHANNEL_STEP_5GHZ = 4, LAST_2GHZ_CHANNEL = 14 };
+constexpr uint8_t OUI_IEEE[3] = {0x00, 0x0f, 0xac};
+constexpr uint8_t OUI_MICROSOFT[3] = {0x00, 0x50, 0xf2};
+constexpr uint8_t VENDOR_WPA = 1;
+constexpr uint8_t VENDOR_WMM = 2;
+constexpr uint8_t WMM_INFO = 0;
+constexpr uint8_t WMM_PARAM = 1;
+constexpr uint8_t SUITE_LEN = 4;
+constexpr uint8_t EXT_CHANNEL_STEP_5GHZ = 4;
+constexpr uint8_t LAST_2GHZ_CHANNEL = 14;
 
-// Cipher suite types (00-0f-ac and 00-50-f2 alike) onto the cipher name table; -1: no name.
-int cipherIndex(uint8_t type)
-{
-	switch (type) {
-	case 0: // use the group cipher
-		return 0;
-	case 1:
-		return 1; // WEP40
-	case 2:
-		return 3; // TKIP
-	case 4:
-		return 4; // CCMP
-	case 5:
-		return 2; // WEP104
-	default:
-		return -1;
-	}
-}
+// Suite types (00-0f-ac for RSN, 00-50-f2 for WPA) onto the name tables' indices; -1: no name.
+constexpr int8_t CIPHER_OF_SUITE[] = {
+        0,  // use the group cipher: None
+        1,  // WEP40
+        3,  // TKIP
+        -1, // reserved
+        4,  // CCMP
+        2,  // WEP104
+};
+constexpr int8_t RSN_AKM_OF_SUITE[] = {-1, 2 /* WPA2_1X */, 3 /* WPA2_PSK */};
+constexpr int8_t WPA_AKM_OF_SUITE[] = {-1, 0 /* WPA1_1X */, 1 /* WPA_PSK */};
 
-// AKM suite types onto the AKM name table; -1: no name.
-int akmIndex(bool rsn, uint8_t type)
+template <size_t N> int nameOf(const int8_t (&table)[N], uint8_t type)
 {
-	switch (type) {
-	case 1:
-		return rsn ? 2 : 0; // WPA2_1X, WPA1_1X
-	case 2:
-		return rsn ? 3 : 1; // WPA2_PSK, WPA_PSK
-	default:
-		return -1;
-	}
+	return type < N ? table[type] : -1;
 }
 
 // The security word of an RSN element body, or of a WPA vendor element after its OUI and type:
@@ -53,7 +43,7 @@ uint32_t readSuites(const uint8_t *p, size_t len, const uint8_t *oui, bool rsn)
 	if (len < at + SUITE_LEN)
 		return word;
 	if (memcmp(p + at, oui, 3) == 0) {
-		int c = cipherIndex(p[at + 3]);
+		const int c = nameOf(CIPHER_OF_SUITE, p[at + 3]);
 		if (c > 0)
 			word |= static_cast<uint32_t>(c);
 	}
@@ -68,7 +58,10 @@ uint32_t readSuites(const uint8_t *p, size_t len, const uint8_t *oui, bool rsn)
 		for (size_t i = 0; i < count; i++, at += SUITE_LEN) {
 			if (memcmp(p + at, oui, 3) != 0)
 				continue;
-			int n = list == 0 ? cipherIndex(p[at + 3]) : akmIndex(rsn, p[at + 3]);
+			const uint8_t type = p[at + 3];
+			const int n = list == 0 ? nameOf(CIPHER_OF_SUITE, type)
+			              : rsn     ? nameOf(RSN_AKM_OF_SUITE, type)
+			                        : nameOf(WPA_AKM_OF_SUITE, type);
 			if (n >= 0)
 				word |= 1u << ((list == 0 ? SS_SEC_UCAST_FIRST : SS_SEC_AKM_FIRST) +
 				               n);
@@ -118,8 +111,7 @@ void readCountry(const uint8_t *p, size_t len, ElementFacts *f)
 			continue;
 		const int power = static_cast<int8_t>(p[at + 2]);
 		const uint8_t level = static_cast<uint8_t>(power < 0 ? 0 : power > 31 ? 31 : power);
-		const unsigned step =
-		        first > LAST_2GHZ_CHANNEL ? unsigned{EXT_CHANNEL_STEP_5GHZ} : 1u;
+		const unsigned step = first > LAST_2GHZ_CHANNEL ? EXT_CHANNEL_STEP_5GHZ : 1u;
 		for (unsigned k = 0, channel = first;
 		     k < count && channel >= 1 && channel <= SS_CHANNEL_POWER_COUNT;
 		     k++, channel += step)

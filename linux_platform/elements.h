@@ -8,47 +8,41 @@
 #include <cstdint>
 
 // Element ids and vendor identifiers read here.
-enum : uint8_t {
-	EID_SSID = 0,
-	EID_SUPPORTED_RATES = 1,
-	EID_FH_PARAMS = 2,
-	EID_CF_PARAMS = 4,
-	EID_TIM = 5,
-	EID_COUNTRY = 7,
-	EID_BSS_LOAD = 11,
-	EID_POWER_CONSTRAINT = 32,
-	EID_RSN = 48,
-	EID_EXT_SUPPORTED_RATES = 50,
-	EID_EXT_CAPABILITIES = 127,
-	EID_VENDOR = 221,
-};
+constexpr uint8_t EID_SSID = 0;
+constexpr uint8_t EID_SUPPORTED_RATES = 1;
+constexpr uint8_t EID_FH_PARAMS = 2;
+constexpr uint8_t EID_CF_PARAMS = 4;
+constexpr uint8_t EID_TIM = 5;
+constexpr uint8_t EID_COUNTRY = 7;
+constexpr uint8_t EID_BSS_LOAD = 11;
+constexpr uint8_t EID_POWER_CONSTRAINT = 32;
+constexpr uint8_t EID_RSN = 48;
+constexpr uint8_t EID_EXT_SUPPORTED_RATES = 50;
+constexpr uint8_t EID_EXT_CAPABILITIES = 127;
+constexpr uint8_t EID_VENDOR = 221;
 
-enum : unsigned {
-	SSID_MAX_LEN = 32,
-	WMM_PARAM_LEN = 24,   // OUI, type, subtype, version, QoS info, reserved, 4 AC records
-	WMM_INFO_MIN_LEN = 7, // OUI, type, subtype, version, QoS info
-	COUNTRY_TRIPLETS_OFFSET = 3,
-	COUNTRY_FIRST_EXTENSION = 201, // first channel values from here on are operating triplets
-	EXT_CAP_PROXY_ARP_BIT = 12,
-	WMM_QOS_INFO_UAPSD = 0x80,
-};
+constexpr uint8_t SSID_MAX_LEN = 32;
+constexpr uint8_t WMM_PARAM_LEN = 24;   // OUI, type, subtype, version, QoS info, reserved, 4 ACs
+constexpr uint8_t WMM_INFO_MIN_LEN = 7; // OUI, type, subtype, version, QoS info
+constexpr uint8_t COUNTRY_TRIPLETS_OFFSET = 3;
+constexpr uint8_t COUNTRY_FIRST_EXTENSION = 201; // from here on first values are operating triplets
+constexpr uint8_t EXT_CAP_PROXY_ARP_BIT = 12;
+constexpr uint8_t WMM_QOS_INFO_UAPSD = 0x80;
 
 // Which elements a frame carried, one bit each.
-enum : uint32_t {
-	HAVE_SSID = 1u << 0,
-	HAVE_RATES = 1u << 1,
-	HAVE_FH = 1u << 2,
-	HAVE_CF = 1u << 3,
-	HAVE_TIM = 1u << 4,
-	HAVE_COUNTRY = 1u << 5,
-	HAVE_BSS_LOAD = 1u << 6,
-	HAVE_POWER_CONSTRAINT = 1u << 7,
-	HAVE_RSN = 1u << 8,
-	HAVE_WPA = 1u << 9,
-	HAVE_WMM = 1u << 10,
-	HAVE_WMM_PARAMS = 1u << 11,
-	HAVE_EXT_CAPABILITIES = 1u << 12,
-};
+constexpr uint32_t HAVE_SSID = 1u << 0;
+constexpr uint32_t HAVE_RATES = 1u << 1;
+constexpr uint32_t HAVE_FH = 1u << 2;
+constexpr uint32_t HAVE_CF = 1u << 3;
+constexpr uint32_t HAVE_TIM = 1u << 4;
+constexpr uint32_t HAVE_COUNTRY = 1u << 5;
+constexpr uint32_t HAVE_BSS_LOAD = 1u << 6;
+constexpr uint32_t HAVE_POWER_CONSTRAINT = 1u << 7;
+constexpr uint32_t HAVE_RSN = 1u << 8;
+constexpr uint32_t HAVE_WPA = 1u << 9;
+constexpr uint32_t HAVE_WMM = 1u << 10;
+constexpr uint32_t HAVE_WMM_PARAMS = 1u << 11;
+constexpr uint32_t HAVE_EXT_CAPABILITIES = 1u << 12;
 
 // What the elements say, in the records' own encodings (platform/survey_records.h).
 struct ElementFacts {

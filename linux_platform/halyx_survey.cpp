@@ -10,20 +10,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace
 {
 
-const char EVERY_NETWORK_VARIABLE[] = "PLATFORM_WLAN_ALL_NETWORKS";
-enum : int { START_ALREADY_RUNNING = -EBUSY, NOT_RUNNING = -1 };
+constexpr char EVERY_NETWORK_VARIABLE[] = "PLATFORM_WLAN_ALL_NETWORKS";
+constexpr int START_ALREADY_RUNNING = -EBUSY;
+constexpr int NOT_RUNNING = -1;
 
 class Nl80211Source : public ScanSource
 {
 public:
 	Nl80211Source(Nl80211 *nl, unsigned ifindex) : nl_(nl), ifindex_(ifindex) {}
 	~Nl80211Source() override { nl80211Close(nl_); }
-	int trigger() override { return nl80211TriggerScan(nl_, ifindex_); }
+	int trigger(const uint8_t *ssid, size_t ssidLen) override
+	{
+		return nl80211TriggerScan(nl_, ifindex_, ssid, ssidLen);
+	}
 	int wait(int stopFd, int timeoutMs) override
 	{
 		return nl80211WaitScan(nl_, ifindex_, stopFd, timeoutMs);
@@ -32,12 +35,7 @@ public:
 	{
 		return nl80211GetScan(nl_, ifindex_, out);
 	}
-	uint64_t now() override
-	{
-		timespec t;
-		clock_gettime(CLOCK_BOOTTIME, &t);
-		return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-	}
+	uint64_t now() override { return nl80211BootNs(); }
 
 private:
 	Nl80211 *nl_;

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-const char INTERFACE_VARIABLE[] = "PLATFORM_WLAN_INTERFACE";
-
 namespace
 {
 

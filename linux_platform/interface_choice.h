@@ -1,5 +1,5 @@
-// Which interface the platform library surveys: the one PLATFORM_WLAN_INTERFACE names, or the
-// first nl80211 interface in station mode that is up.
+// Which interface the platform library surveys.
+// The one PLATFORM_WLAN_INTERFACE names, or the first nl80211 interface in station mode that is up.
 #ifndef LINUX_PLATFORM_INTERFACE_CHOICE_H
 #define LINUX_PLATFORM_INTERFACE_CHOICE_H
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-extern const char INTERFACE_VARIABLE[]; // "PLATFORM_WLAN_INTERFACE"
+constexpr char INTERFACE_VARIABLE[] = "PLATFORM_WLAN_INTERFACE";
 
 struct InterfaceChoice {
 	int result; // 0, -ENODEV (none, or not wireless), -ENETDOWN (down)

@@ -65,10 +65,16 @@ int exchange(Nl80211 *nl, nl_msg *msg, int (*onMessage)(nl_msg *, void *), void 
 		nl_cb_put(cb);
 		return -EIO;
 	}
+	bool interrupted = false;
 	while (x.status > 0) {
-		if (nl_recvmsgs(nl->requests, cb) < 0 && x.status > 0)
-			x.status = -EIO;
+		const int got = nl_recvmsgs(nl->requests, cb);
+		interrupted |= got == -NLE_DUMP_INTR;
+		if (got < 0 && x.status > 0)
+			x.status = interrupted ? -EINTR : -EIO;
 	}
+	// A dump during which the kernel's list changed may miss entries or repeat them.
+	if (interrupted && x.status == 0)
+		x.status = -EINTR;
 	nl_cb_put(cb);
 	return x.status;
 }
@@ -89,6 +95,8 @@ nl_msg *request(Nl80211 *nl, uint8_t command, int flags, unsigned ifindex)
 // The attributes of a message, or false where it does not parse.
 bool attributes(nl_msg *msg, nlattr **tb)
 {
+	if (!genlmsg_valid_hdr(nlmsg_hdr(msg), 0))
+		return false;
 	genlmsghdr *gnlh = static_cast<genlmsghdr *>(nlmsg_data(nlmsg_hdr(msg)));
 	return nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gnlh, 0), genlmsg_attrlen(gnlh, 0),
 	                 nullptr) == 0;
@@ -119,13 +127,6 @@ int onInterface(nl_msg *msg, void *arg)
 	w.station = iftype == NL80211_IFTYPE_STATION;
 	out->push_back(w);
 	return NL_SKIP;
-}
-
-uint64_t bootNs()
-{
-	timespec now;
-	clock_gettime(CLOCK_BOOTTIME, &now);
-	return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
 struct ScanDump {
@@ -171,7 +172,7 @@ int onScanResult(nl_msg *msg, void *arg)
 	    nla_len(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]) >= 8)
 		e.lastSeenNs = nla_get_u64(bss[NL80211_BSS_LAST_SEEN_BOOTTIME]);
 	else if (u32Of(bss[NL80211_BSS_SEEN_MS_AGO], &value))
-		e.lastSeenNs = dump->now - uint64_t(value) * 1000000u;
+		e.lastSeenNs = dump->now - static_cast<uint64_t>(value) * 1000000u;
 	bytesOf(bss[NL80211_BSS_INFORMATION_ELEMENTS], &e.ies);
 	bytesOf(bss[NL80211_BSS_BEACON_IES], &e.beaconIes);
 	dump->out->push_back(std::move(e));
@@ -210,6 +211,13 @@ nl_sock *connected()
 
 } // namespace
 
+uint64_t nl80211BootNs()
+{
+	timespec now;
+	clock_gettime(CLOCK_BOOTTIME, &now);
+	return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
 int nl80211Open(Nl80211 **handle)
 {
 	Nl80211 *nl = new Nl80211{connected(), connected(), -1};
@@ -245,7 +253,7 @@ int nl80211Interfaces(Nl80211 *nl, std::vector<WirelessInterface> *out)
 	return msg ? exchange(nl, msg, onInterface, out) : -ENOMEM;
 }
 
-int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex)
+int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex, const uint8_t *ssid, size_t ssidLen)
 {
 	// Results of an earlier scan still queued would end the wait at once.
 	nl_cb *drain = nl_cb_alloc(NL_CB_DEFAULT);
@@ -257,9 +265,10 @@ int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex)
 	nl_msg *msg = request(nl, NL80211_CMD_TRIGGER_SCAN, 0, ifindex);
 	if (!msg)
 		return -ENOMEM;
-	// One empty SSID: an active scan for every network.
+	// The empty SSID asks every network; the network's own name, those that hide it.
 	nlattr *ssids = nla_nest_start(msg, NL80211_ATTR_SCAN_SSIDS);
-	if (!ssids || nla_put(msg, 1, 0, "") < 0) {
+	if (!ssids || nla_put(msg, 1, 0, "") < 0 ||
+	    (ssidLen > 0 && nla_put(msg, 2, static_cast<int>(ssidLen), ssid) < 0)) {
 		nlmsg_free(msg);
 		return -ENOMEM;
 	}
@@ -304,7 +313,14 @@ int nl80211WaitScan(Nl80211 *nl, unsigned ifindex, int stopFd, int timeoutMs)
 
 int nl80211GetScan(Nl80211 *nl, unsigned ifindex, std::vector<ScanEntry> *out)
 {
-	ScanDump dump{ifindex, out, bootNs()};
-	nl_msg *msg = request(nl, NL80211_CMD_GET_SCAN, NLM_F_DUMP, ifindex);
-	return msg ? exchange(nl, msg, onScanResult, &dump) : -ENOMEM;
+	constexpr int TRIES = 3;
+	const size_t had = out->size();
+	int result = -EINTR;
+	for (int attempt = 0; attempt < TRIES && result == -EINTR; attempt++) {
+		out->resize(had);
+		ScanDump dump{ifindex, out, nl80211BootNs()};
+		nl_msg *msg = request(nl, NL80211_CMD_GET_SCAN, NLM_F_DUMP, ifindex);
+		result = msg ? exchange(nl, msg, onScanResult, &dump) : -ENOMEM;
+	}
+	return result;
 }

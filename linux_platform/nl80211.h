@@ -1,5 +1,5 @@
-// The seam to the kernel's Wi-Fi configuration interface, nl80211 over generic netlink: the
-// wireless interfaces, scans and their results. Each call is one request; -errno on failure.
+// The seam to nl80211, the kernel's Wi-Fi configuration interface, over generic netlink.
+// The wireless interfaces, scans and their results; each call is one request, -errno on failure.
 #ifndef LINUX_PLATFORM_NL80211_H
 #define LINUX_PLATFORM_NL80211_H
 
@@ -24,15 +24,20 @@ void nl80211Close(Nl80211 *handle);
 
 int nl80211Interfaces(Nl80211 *handle, std::vector<WirelessInterface> *out);
 
-// Starts an active scan of every channel (NL80211_CMD_TRIGGER_SCAN): 0, -EPERM without
-// CAP_NET_ADMIN, -EBUSY while the kernel scans already.
-int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex);
+// Starts an active scan of every channel (NL80211_CMD_TRIGGER_SCAN) for every network and, where
+// ssidLen is not 0, for the network of that name: 0, -EPERM without CAP_NET_ADMIN, -EBUSY while
+// the kernel scans already.
+int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex, const uint8_t *ssid, size_t ssidLen);
 
 // Waits for the end of the scan on ifindex: 1 results are in, 0 aborted, -ETIMEDOUT, or
 // -ECANCELED when stopFd became readable.
 int nl80211WaitScan(Nl80211 *handle, unsigned ifindex, int stopFd, int timeoutMs);
 
-// The kernel's scan results for ifindex (NL80211_CMD_GET_SCAN), appended to out.
+// The clock of the scan results' last-seen times (CLOCK_BOOTTIME), in ns.
+uint64_t nl80211BootNs();
+
+// The kernel's scan results for ifindex (NL80211_CMD_GET_SCAN), appended to out; a dump that the
+// kernel's changes interrupted is asked again, -EINTR after the third.
 int nl80211GetScan(Nl80211 *handle, unsigned ifindex, std::vector<ScanEntry> *out);
 
 #endif

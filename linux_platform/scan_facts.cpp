@@ -6,13 +6,11 @@
 namespace
 {
 
-enum : uint32_t {
-	MHZ_2GHZ_FIRST = 2412,
-	MHZ_2GHZ_LAST = 2472,
-	MHZ_CHANNEL_14 = 2484,
-	MHZ_5GHZ_FIRST = 5000,
-	MHZ_5GHZ_LAST = 5900,
-};
+constexpr uint16_t MHZ_2GHZ_FIRST = 2412;
+constexpr uint16_t MHZ_2GHZ_LAST = 2472;
+constexpr uint16_t MHZ_CHANNEL_14 = 2484;
+constexpr uint16_t MHZ_5GHZ_FIRST = 5000;
+constexpr uint16_t MHZ_5GHZ_LAST = 5900;
 
 int8_t dbm(const ScanEntry &entry)
 {
@@ -103,7 +101,7 @@ void scanFacts(const ScanEntry &entry, BssFacts *facts)
 		r.proxyArpFlags = SS_PROXY_ARP_FLAG;
 	}
 	// The RSN element's group cipher stands before the WPA element's.
-	r.security = e.rsnSecurity | (e.wpaSecurity & ~uint32_t{SS_SEC_MCAST_MASK});
+	r.security = e.rsnSecurity | (e.wpaSecurity & ~static_cast<uint32_t>(SS_SEC_MCAST_MASK));
 	if (!(e.rsnSecurity & SS_SEC_MCAST_MASK))
 		r.security |= e.wpaSecurity & SS_SEC_MCAST_MASK;
 	copyName(e.ssid, e.ssidLen, r.apName);

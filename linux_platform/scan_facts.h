@@ -9,22 +9,20 @@
 #include <vector>
 
 // Capability information bits of beacons and probe responses.
-enum : uint16_t {
-	CAP_ESS = 1u << 0,
-	CAP_IBSS = 1u << 1,
-	CAP_PRIVACY = 1u << 4,
-	CAP_SHORT_PREAMBLE = 1u << 5,
-	CAP_PBCC = 1u << 6,
-	CAP_CHANNEL_AGILITY = 1u << 7,
-	CAP_SPECTRUM_MGMT = 1u << 8,
-	CAP_QOS = 1u << 9,
-	CAP_SHORT_SLOT = 1u << 10,
-	CAP_APSD = 1u << 11,
-	CAP_RADIO_MEASUREMENT = 1u << 12,
-	CAP_DSSS_OFDM = 1u << 13,
-	CAP_DELAYED_BA = 1u << 14,
-	CAP_IMMEDIATE_BA = 1u << 15,
-};
+constexpr uint16_t CAP_ESS = 1u << 0;
+constexpr uint16_t CAP_IBSS = 1u << 1;
+constexpr uint16_t CAP_PRIVACY = 1u << 4;
+constexpr uint16_t CAP_SHORT_PREAMBLE = 1u << 5;
+constexpr uint16_t CAP_PBCC = 1u << 6;
+constexpr uint16_t CAP_CHANNEL_AGILITY = 1u << 7;
+constexpr uint16_t CAP_SPECTRUM_MGMT = 1u << 8;
+constexpr uint16_t CAP_QOS = 1u << 9;
+constexpr uint16_t CAP_SHORT_SLOT = 1u << 10;
+constexpr uint16_t CAP_APSD = 1u << 11;
+constexpr uint16_t CAP_RADIO_MEASUREMENT = 1u << 12;
+constexpr uint16_t CAP_DSSS_OFDM = 1u << 13;
+constexpr uint16_t CAP_DELAYED_BA = 1u << 14;
+constexpr uint16_t CAP_IMMEDIATE_BA = 1u << 15;
 
 // One entry of the kernel's scan results (NL80211_CMD_GET_SCAN).
 struct ScanEntry {

@@ -1,5 +1,5 @@
-// The survey's bookkeeping over its sweeps, and the results table made from it. The neighbour
-// figures and the order of the records are written in libhalyx-linux(7).
+// The survey's bookkeeping over its sweeps, and the results table made from it.
+// The neighbour figures and the order of the records are written in platform-linux(7).
 #include "linux_platform/survey_book.h"
 
 #include "linux_platform/warnings.h"
@@ -28,7 +28,7 @@ int8_t mean(int64_t sum, uint32_t count)
 
 uint64_t SurveyBook::pairKey(uint32_t a, uint32_t b)
 {
-	return a < b ? uint64_t{a} << 32 | b : uint64_t{b} << 32 | a;
+	return a < b ? static_cast<uint64_t>(a) << 32 | b : static_cast<uint64_t>(b) << 32 | a;
 }
 
 uint32_t SurveyBook::track(const BssFacts &facts)
@@ -52,7 +52,20 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 	sweeps_++;
 	std::vector<uint32_t> seen;
 	seen.reserve(results.size());
-	for (const BssFacts &facts : results) {
+	// An access point twice in one sweep's results counts once: the first that names a
+	// network, else the first. The kernel keeps a hidden access point's beacons (no name) apart
+	// from its answers to a probe for the name, and an interrupted dump may repeat an entry.
+	std::unordered_map<uint64_t, size_t> chosen;
+	for (size_t i = 0; i < results.size(); i++) {
+		auto found = chosen.emplace(bssidKey(results[i].record.bssid), i);
+		if (!found.second && results[found.first->second].ssidLen == 0 &&
+		    results[i].ssidLen > 0)
+			found.first->second = i;
+	}
+	for (size_t i = 0; i < results.size(); i++) {
+		const BssFacts &facts = results[i];
+		if (chosen[bssidKey(facts.record.bssid)] != i)
+			continue;
 		if (!facts.fresh &&
 		    !(facts.associated && byBssid_.count(bssidKey(facts.record.bssid))))
 			continue;
@@ -67,7 +80,12 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 		}
 		if (!facts.fresh)
 			continue;
+		// Only beacons carry the TIM, and a scan's short stay on a channel may hear none of
+		// an access point that beacons seldom: its DTIM period stays the last one heard.
+		const uint8_t dtim = t.last.record.dtimPeriod;
 		t.last = facts;
+		if (t.last.record.dtimPeriod == 0)
+			t.last.record.dtimPeriod = dtim;
 		t.seenCount++;
 		t.signalSum += facts.signal;
 		t.highest = std::max(t.highest, facts.signal);

@@ -1,5 +1,5 @@
-// The survey's bookkeeping over its sweeps: every access point seen, with its signal and counts,
-// the pairs seen in the same sweeps, the network; and the results table made from them.
+// The survey's bookkeeping over its sweeps, and the results table made from it.
+// Every access point seen with its signal and counts, the pairs seen together, the network.
 #ifndef LINUX_PLATFORM_SURVEY_BOOK_H
 #define LINUX_PLATFORM_SURVEY_BOOK_H
 
@@ -21,8 +21,9 @@ static_assert(offsetof(SurveyTableBuffer, ssid) == SS_SURVEY_SSID_OFFSET,
 class SurveyBook
 {
 public:
-	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh; the
-	// associated one names the network and the reference.
+	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh; of an
+	// access point that appears twice, the first that names a network counts, else the first.
+	// The associated one names the network and the reference.
 	void addSweep(const std::vector<BssFacts> &results);
 
 	uint32_t sweepTotal() const { return sweeps_; }

@@ -56,7 +56,9 @@ bool SurveyThread::scan(bool *stopped)
 	if (cachedOnly_)
 		return false;
 	const char *ifname = settings_.ifname.c_str();
-	const int started = source_->trigger();
+	uint8_t network[SSID_MAX_LEN];
+	const int known = book_.networkName(network);
+	const int started = source_->trigger(network, known > 0 ? known : 0);
 	if (started == -EPERM || started == -EACCES) {
 		cachedOnly_ = true;
 		say(&saidCached_,
@@ -84,10 +86,10 @@ bool SurveyThread::scan(bool *stopped)
 	return waited == 1;
 }
 
-void SurveyThread::sweep(bool scanFirst, bool *stopped)
+void SurveyThread::sweep(bool *stopped)
 {
 	const uint64_t start = source_->now();
-	const bool fresh = scanFirst && scan(stopped);
+	const bool fresh = scan(stopped);
 	if (*stopped)
 		return;
 	const uint64_t since = fresh ? start : lastDumpNs_;
@@ -123,15 +125,13 @@ void SurveyThread::sweep(bool scanFirst, bool *stopped)
 
 void SurveyThread::run()
 {
-	// The first sweep takes the kernel's cached results at once, so that the first listing
-	// need not wait for a scan of every channel (seconds); every later one scans.
-	for (bool stopped = false, first = true; !stopped; first = false) {
+	for (bool stopped = false; !stopped;) {
 		const uint64_t start = source_->now();
-		sweep(!first, &stopped);
+		sweep(&stopped);
 		if (stopped)
 			break;
 		const uint64_t spentMs = (source_->now() - start) / 1000000u;
-		const int left = spentMs < uint64_t(settings_.sweepMinMs)
+		const int left = spentMs < static_cast<uint64_t>(settings_.sweepMinMs)
 		                         ? settings_.sweepMinMs - static_cast<int>(spentMs)
 		                         : 0;
 		pollfd stopping = {stopFd_, POLLIN, 0};

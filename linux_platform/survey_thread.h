@@ -1,6 +1,6 @@
-// The survey thread: sweeps over a scan source until stopped, each sweep's results table
-// published whole, never changed once published; and the caller's side, walks and the final
-// table, which see one sweep each however the thread goes on.
+// The survey thread, the tables it publishes, and the caller's walks over them.
+// Each sweep's table is published whole and never changed; a walk and the final table see one
+// sweep each however the thread goes on.
 #ifndef LINUX_PLATFORM_SURVEY_THREAD_H
 #define LINUX_PLATFORM_SURVEY_THREAD_H
 
@@ -20,8 +20,9 @@ class ScanSource
 {
 public:
 	virtual ~ScanSource() = default;
-	// Starts a scan: 0, or -errno (-EPERM, -EBUSY, ...).
-	virtual int trigger() = 0;
+	// Starts a scan for every network and, where ssidLen is not 0, for that one by name, so
+	// that its access points that hide their name answer too: 0, or -errno (-EPERM, -EBUSY).
+	virtual int trigger(const uint8_t *ssid, size_t ssidLen) = 0;
 	// Waits for the scan's end: 1 results are in, 0 aborted, -ETIMEDOUT, -ECANCELED when
 	// stopFd became readable.
 	virtual int wait(int stopFd, int timeoutMs) = 0;
@@ -34,7 +35,7 @@ struct SurveySettings {
 	std::string ifname;        // for the messages
 	bool everyNetwork = false; // every access point seen, not only the network's
 	int sweepMinMs = 1000;     // from one sweep's start to the next
-	int scanWaitMs = 15000;
+	int scanWaitMs = 30000;
 	FILE *messages = stderr;
 };
 
@@ -62,7 +63,7 @@ public:
 private:
 	using Snapshot = std::shared_ptr<const SurveyTableBuffer>;
 	void run();
-	void sweep(bool scanFirst, bool *stopped);
+	void sweep(bool *stopped);
 	bool scan(bool *stopped);
 	void say(bool *said, const char *format, ...) __attribute__((format(printf, 3, 4)));
 

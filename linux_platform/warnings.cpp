@@ -1,4 +1,4 @@
-// The warnings of the access point records. The rules are written in libhalyx-linux(7).
+// The warnings of the access point records; the rules are written in platform-linux(7).
 #include "linux_platform/warnings.h"
 
 #include <cstring>
@@ -33,10 +33,10 @@ uint16_t lowBasicRates(uint16_t basic)
 }
 
 // Capability bits compared between access points; those of the second set only within 2.4 GHz.
-const uint16_t CAPABILITY_COMPARED = CAP_QOS | CAP_APSD | CAP_RADIO_MEASUREMENT | CAP_DELAYED_BA |
-                                     CAP_IMMEDIATE_BA | CAP_SHORT_PREAMBLE | CAP_PBCC |
-                                     CAP_CHANNEL_AGILITY | CAP_SHORT_SLOT | CAP_DSSS_OFDM;
-const uint16_t CAPABILITY_2GHZ_ONLY =
+constexpr uint16_t CAPABILITY_COMPARED =
+        CAP_QOS | CAP_APSD | CAP_RADIO_MEASUREMENT | CAP_DELAYED_BA | CAP_IMMEDIATE_BA |
+        CAP_SHORT_PREAMBLE | CAP_PBCC | CAP_CHANNEL_AGILITY | CAP_SHORT_SLOT | CAP_DSSS_OFDM;
+constexpr uint16_t CAPABILITY_2GHZ_ONLY =
         CAP_SHORT_PREAMBLE | CAP_PBCC | CAP_CHANNEL_AGILITY | CAP_SHORT_SLOT | CAP_DSSS_OFDM;
 
 bool listed(const SS_BssRecord &r, unsigned channel)
@@ -172,13 +172,13 @@ Warnings warningsAgainst(const BssFacts &ap, const BssFacts &ref)
 
 	const bool aSpectrum = ap.capability & CAP_SPECTRUM_MGMT;
 	if ((ap.band == BAND_5GHZ && !aSpectrum) ||
-	    (sameBand && aSpectrum != bool(ref.capability & CAP_SPECTRUM_MGMT)))
+	    (sameBand && aSpectrum != static_cast<bool>(ref.capability & CAP_SPECTRUM_MGMT)))
 		w |= bit(SS_WARN_NO_SPECTRUM_MGMT);
-	if (bool(a.wmmSupported) != bool(r.wmmSupported))
+	if (static_cast<bool>(a.wmmSupported) != static_cast<bool>(r.wmmSupported))
 		w |= bit(SS_WARN_WMM);
-	if (bool(a.uapsdSupported) != bool(r.uapsdSupported))
+	if (static_cast<bool>(a.uapsdSupported) != static_cast<bool>(r.uapsdSupported))
 		w |= bit(SS_WARN_UAPSD);
-	if (bool(a.proxyArp) != bool(r.proxyArp))
+	if (static_cast<bool>(a.proxyArp) != static_cast<bool>(r.proxyArp))
 		w |= bit(SS_WARN_PROXY_ARP);
 	if (a.security != r.security)
 		w |= bit(SS_WARN_SECURITY);

@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
-enum : unsigned {
-	RECOMMENDED_BEACON_INTERVAL = 100,
-	RECOMMENDED_DTIM_PERIOD = 2,
-};
+constexpr uint16_t RECOMMENDED_BEACON_INTERVAL = 100;
+constexpr uint8_t RECOMMENDED_DTIM_PERIOD = 2;
 
 // The warningFlags of the reference access point: what it breaks on its own.
 uint32_t referenceWarnings(const BssFacts &ref);

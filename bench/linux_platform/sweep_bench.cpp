@@ -1,7 +1,7 @@
-// One sweep's processing in the Linux platform library for 256 access points: their elements read
-// into records, the sweep entered into the bookkeeping, the table made with warnings and neighbour
-// entries and published. What the survey thread does per sweep besides waiting for the kernel;
-// CPU time beside wall time.
+// Benchmark of one sweep of the Linux platform library's survey thread for 256 access points.
+// Their elements read into records, the sweep entered into the bookkeeping, the table made with
+// warnings and neighbour entries and published: what the thread does per sweep besides waiting for
+// the kernel. CPU time beside wall time.
 #include "linux_platform/scan_facts.h"
 #include "linux_platform/survey_book.h"
 
@@ -14,7 +14,8 @@
 namespace
 {
 
-enum { ACCESS_POINTS = 256, NETWORK_ACCESS_POINTS = 200 };
+constexpr unsigned ACCESS_POINTS = 256;
+constexpr unsigned NETWORK_ACCESS_POINTS = 200;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -232,10 +232,11 @@ TEST(ElementReader, RatesMapOntoTheTwelveBits)
 {
 	const uint8_t known[SS_RATE_COUNT] = {2, 4, 11, 12, 18, 22, 24, 36, 48, 72, 96, 108};
 	for (unsigned bit = 0; bit < SS_RATE_COUNT; bit++)
-		EXPECT_EQ(rateBit(known[bit]), static_cast<int>(bit)) << unsigned(known[bit]);
+		EXPECT_EQ(rateBit(known[bit]), static_cast<int>(bit))
+		        << static_cast<unsigned>(known[bit]);
 	// 22 and 33 Mb/s (PBCC), the HT and SAE membership selectors.
 	for (uint8_t other : {44, 66, 127, 123, 0})
-		EXPECT_EQ(rateBit(other), -1) << unsigned(other);
+		EXPECT_EQ(rateBit(other), -1) << static_cast<unsigned>(other);
 	// More rates than the element should hold are all read.
 	const ElementFacts f = read(
 	        {1, 12, 0x82, 0x84, 0x8b, 0x96, 0x0c, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0xec});

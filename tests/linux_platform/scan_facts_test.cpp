@@ -54,7 +54,8 @@ TEST(ScanFacts, RecordFromAScanResult)
 	EXPECT_EQ(f.signal, -45);
 	EXPECT_EQ(r.beaconInterval, 100);
 	EXPECT_EQ(r.dtimPeriod, 3);
-	EXPECT_EQ(r.flags, uint32_t{SS_FLAG_IBSS | SS_FLAG_CF_PARAMS | SS_FLAG_FREQ_HOPPING});
+	EXPECT_EQ(r.flags,
+	          static_cast<uint32_t>(SS_FLAG_IBSS | SS_FLAG_CF_PARAMS | SS_FLAG_FREQ_HOPPING));
 	// RSN's group cipher, both elements' pairwise ciphers and AKMs.
 	EXPECT_EQ(r.security, 4u | 1u << 8 | 1u << 7 | 1u << 27 | 1u << 25);
 	EXPECT_STREQ(r.apName, "Ward");

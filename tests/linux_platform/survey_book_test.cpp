@@ -1,5 +1,4 @@
-// Tests of the survey's bookkeeping: which records, in what order, with what counts, signal and
-// neighbour entries.
+// Tests of the survey's bookkeeping: records, their order, counts, signal, neighbour entries.
 #include "linux_platform/survey_book.h"
 
 #include <gtest/gtest.h>
@@ -100,12 +99,17 @@ TEST(SurveyBook, NoNetworkNameUntilAssociatedAndNoReferenceThen)
 TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 {
 	SurveyBook book;
-	book.addSweep({ap(1, -50, "LabNet", true), ap(2, -70)});
+	BssFacts beaconHeard = ap(2, -70);
+	beaconHeard.record.dtimPeriod = 3;
+	book.addSweep({ap(1, -50, "LabNet", true), beaconHeard});
 	book.addSweep({ap(1, -40, "LabNet", true)});
 	BssFacts stale = ap(2, -10);
 	stale.fresh = false; // a cached entry from before the sweep: not seen again
 	book.addSweep({ap(1, -60, "LabNet", true), stale});
-	book.addSweep({ap(1, -55, "LabNet", true), ap(2, -80), ap(3, -90)});
+	// Access points twice in one sweep's results: as an interrupted dump may repeat one, and
+	// as the kernel keeps a hidden one's beacons apart from its answers to a probe by name.
+	book.addSweep(
+	        {ap(1, -55, "LabNet", true), ap(2, -80), ap(3, -10, ""), ap(3, -90), ap(2, -20)});
 	const Table t = tableOf(book);
 	ASSERT_EQ(idsOf(*t), "1 2 3 ");
 	const SS_BssRecord &r1 = t->records[0], &r2 = t->records[1], &r3 = t->records[2];
@@ -116,6 +120,8 @@ TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 	EXPECT_EQ(r1.observationCount, 4u);
 	EXPECT_EQ(r1.bssLostCount, 0u);
 	EXPECT_EQ(r2.rssiCurrent, -80);
+	EXPECT_EQ(r2.dtimPeriod, 3); // no beacon heard in the last sweep that saw it
+	EXPECT_EQ(r1.dtimPeriod, 0);
 	EXPECT_EQ(r2.rssiHighest, -70);
 	EXPECT_EQ(r2.rssiLowest, -80);
 	EXPECT_EQ(r2.observationCount, 2u);
@@ -177,7 +183,8 @@ TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
 			EXPECT_LE(e.seenCount, t->records[e.apIndex].observationCount);
 			leastKept = std::min(leastKept, e.seenCount);
 			// The pair's count is the same seen from either side.
-			const NeighborEntry *back = findNeighbor(&t->records[e.apIndex], int(i));
+			const NeighborEntry *back =
+			        findNeighbor(&t->records[e.apIndex], static_cast<int>(i));
 			if (back) {
 				EXPECT_EQ(back->seenCount, e.seenCount);
 				EXPECT_EQ(back->figureA, e.figureB);
@@ -186,9 +193,10 @@ TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
 		EXPECT_EQ(others, 9u);
 		// No access point left out was seen with this one more often than one kept.
 		for (uint32_t j = 0; j < t->recordCount; j++) {
-			if (j == i || findNeighbor(&r, int(j)))
+			if (j == i || findNeighbor(&r, static_cast<int>(j)))
 				continue;
-			const NeighborEntry *fromJ = findNeighbor(&t->records[j], int(i));
+			const NeighborEntry *fromJ =
+			        findNeighbor(&t->records[j], static_cast<int>(i));
 			if (fromJ) {
 				EXPECT_LE(fromJ->seenCount, leastKept);
 			}

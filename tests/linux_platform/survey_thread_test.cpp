@@ -1,5 +1,6 @@
-// Tests of the survey thread over a fake scan source: consistent walks and a final table that
-// stays as it is while the thread sweeps on, the cached-results fallback and its messages.
+// Tests of the survey thread over a fake scan source.
+// Consistent walks and a final table that stays as it is while the thread sweeps on; the
+// cached-results fallback and its messages.
 #include "linux_platform/survey_thread.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,12 @@ public:
 	std::vector<int> triggerAnswers; // one per trigger, the last repeated; empty: 0
 	bool associated = true;
 	std::atomic<int> triggers{0}, waits{0}, dumps{0};
-	int triggersAtFirstDump = -1;
 
-	int trigger() override
+	std::string askedFor; // the network name of the latest trigger
+
+	int trigger(const uint8_t *ssid, size_t ssidLen) override
 	{
+		askedFor.assign(reinterpret_cast<const char *>(ssid), ssidLen);
 		const int n = triggers++;
 		if (triggerAnswers.empty())
 			return 0;
@@ -62,8 +65,6 @@ public:
 	int dump(std::vector<ScanEntry> *out) override
 	{
 		const int n = ++dumps;
-		if (n == 1)
-			triggersAtFirstDump = triggers;
 		const int8_t dbm = static_cast<int8_t>(-(n % 90));
 		const uint64_t t = now();
 		for (uint8_t id = 1; id <= 20; id++)
@@ -124,13 +125,12 @@ TEST(SurveyThread, WalksAndTheFinalTableSeeOneSweepEachWhileTheThreadSweepsOn)
 		ASSERT_NE(first, nullptr);
 		int index = 0;
 		for (const SS_BssRecord *r; (r = survey.record(index)) != nullptr; index++) {
-			if (r->bssid[4] == 99)
-				continue;
+			EXPECT_NE(r->bssid[4], 99);
 			EXPECT_EQ(r->rssiCurrent, first->rssiCurrent);
 			EXPECT_EQ(r->observationCount, first->observationCount);
 		}
-		EXPECT_EQ(index, 21);
-		EXPECT_EQ(survey.record(21), nullptr);
+		EXPECT_EQ(index, 20);
+		EXPECT_EQ(survey.record(20), nullptr);
 		EXPECT_EQ(survey.record(-1), nullptr);
 		survey.endUpdate();
 		walks++;
@@ -144,11 +144,10 @@ TEST(SurveyThread, WalksAndTheFinalTableSeeOneSweepEachWhileTheThreadSweepsOn)
 	ASSERT_TRUE(waitFor([&] { return source.dumps > dumpsThen + 5; }));
 	EXPECT_EQ(memcmp(copy.data(), table, copy.size()), 0);
 	EXPECT_EQ(table->records[0].observationCount, table->sweepTotal);
-	// The first sweep reads the cache without a scan; the later ones scan.
-	EXPECT_EQ(source.triggersAtFirstDump, 0);
-	EXPECT_GT(source.triggers, 5);
 
 	survey.stop();
+	// Once the network is known, the scans ask for it by name as well.
+	EXPECT_EQ(source.askedFor, "LabNet");
 	const int dumpsAtStop = source.dumps;
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	EXPECT_EQ(source.dumps, dumpsAtStop);
@@ -192,8 +191,8 @@ TEST(SurveyThread, ScansThatTheKernelRefusesFallBackToItsCachedResults)
 		EXPECT_EQ(source.triggers > 1, c.triggersAgain);
 		EXPECT_EQ(source.waits > 0, c.answers.back() == 0);
 		EXPECT_EQ(messages.text(), c.message);
-		// Cached results still make the records. The first sweep, before any scan, counts
-		// every cached entry as seen; a later one only those the kernel heard since.
+		// Cached results still make the records. Before any scan ran, every cached entry
+		// counts as seen in the first sweep; after it, only those the kernel heard since.
 		const SS_SurveyTable *table = survey.siteSurvey();
 		ASSERT_EQ(table->recordCount, 21u);
 		EXPECT_EQ(table->records[0].notReference, 0);

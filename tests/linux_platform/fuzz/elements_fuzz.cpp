@@ -1,6 +1,6 @@
-// libFuzzer target over the element reader and what is made of its facts: a probe response's
-// and a beacon's elements, as any radio in range may send them. The input is the length of the
-// first frame's elements (two bytes, little-endian), then both frames' elements.
+// libFuzzer target over the element reader and the warnings made of what it reads.
+// A probe response's and a beacon's elements, as any radio in range may send them: the input is
+// the length of the first frame's elements (two bytes, little-endian), then both frames' elements.
 #include "linux_platform/scan_facts.h"
 #include "linux_platform/warnings.h"
 
@@ -26,7 +26,7 @@ void checkRecord(const BssFacts &f)
 	check(((r.basicRateMap | r.optionalRateMap) >> SS_RATE_COUNT) == 0);
 	for (uint8_t b : r.channelPower)
 		check(b == 0 || (b & ~SS_CHANNEL_POWER_MASK) == 0x20);
-	check((r.flags & ~uint32_t{0x7f}) == 0);
+	check((r.flags & ~0x7fu) == 0);
 	check((r.flags & SS_FLAG_QUORL_POWER) == 0);
 	check((r.security & SS_SEC_MCAST_MASK) < SS_CIPHER_COUNT);
 	check((r.security & 0xc0fff000u) == 0); // no second set, no AKM past the table

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The laptop package: what it holds, what it depends on, lintian's verdict, and its surveyrep run
 # from the unpacked package without LD_LIBRARY_PATH, in a network namespace without Wi-Fi.
-# Usage: linux_package_test.sh SOURCE_DIR BUILD_DIR VERSION
+# Usage: make_deb_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 source_dir=$1 build=$2 version=$3
 work=$(mktemp -d)

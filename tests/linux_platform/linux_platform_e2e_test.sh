@@ -3,7 +3,7 @@
 # requests, in a network namespace of their own that has no Wi-Fi: the lines for an interface
 # that cannot be surveyed, and the receive filter entry of a receiver, there while it runs and
 # gone once it has ended.
-# Usage: linux_platform_e2e.sh SURVEYREP STREAMCHECK LIBRARY_DIR
+# Usage: linux_platform_e2e_test.sh SURVEYREP STREAMCHECK LIBRARY_DIR
 set -euo pipefail
 if [ "${LINUX_PLATFORM_E2E_INSIDE:-}" != 1 ]; then
 	exec env LINUX_PLATFORM_E2E_INSIDE=1 unshare -rn "$0" "$@"
@@ -22,7 +22,10 @@ export LD_LIBRARY_PATH=$libs
 unset PLATFORM_STANDIN_TRACE
 
 ip link set lo up
-ip link add wl0 type veth peer name wl1
+if ! ip link add wl0 type veth peer name wl1; then
+	echo "skipped: this kernel cannot make a veth pair in a network namespace"
+	exit 77
+fi
 ip link set wl0 up
 
 unable='SiteSurvey unable to start properly'
@@ -65,7 +68,7 @@ check "the trace's first line" "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)" \
 while IFS='|' read -r interface line; do
 	receive "$interface"
 	stop
-	check "a receiver on $interface" "$line" "$(cat "$work/err")"
+	check "a receiver on ${interface:-the default interface}" "$line" "$(cat "$work/err")"
 	grep -q '^Total packets received = 0' "$work/out" || {
 		echo "FAIL: the receiver on $interface did not go on to its statistics"
 		failed=1
@@ -73,6 +76,7 @@ while IFS='|' read -r interface line; do
 done <<'CASES'
 lo|libhalyx: lo cannot take 01:00:5e:01:02:03 into its receive filter: Invalid argument
 wl9|libhalyx: wl9 cannot take 01:00:5e:01:02:03 into its receive filter: No such device
+|libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE; the receive filter does not pass 01:00:5e:01:02:03
 CASES
 
 [ $failed -eq 0 ] && echo "linux platform end to end: all cases as expected"
