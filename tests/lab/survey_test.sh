@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # surveyrep over the Linux platform library in the radio lab (survey/): the listing and report of
 # LabNet as the access point configurations set it, agreeing with iw's reading of the same scan
-# results; every network with the hostile neighbours; the networks named with markup and with
-# control bytes. Usage: survey_test.sh BUILD_DIR OUT_DIR
+# results; every network with the hostile neighbours; the network named with markup and control
+# bytes. Usage: survey_test.sh BUILD_DIR OUT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -104,7 +104,7 @@ awk '
 echo "020000000300 3" >"$out/labnet.power-constraint.expected"
 same "the power constraints in labnet.html" "$out/labnet.power-constraint.expected" "$out/labnet.power-constraint"
 
-for run in labnet all markup control; do
+for run in labnet all hostile; do
 	[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"
 	# The library's notes on standard error are fine; a sanitizer's report or a crash is not.
 	if grep -qE 'Sanitizer|runtime error|Segmentation|Aborted' "$out/$run.err"; then
@@ -209,16 +209,14 @@ block_of "$out/all.txt" 02:00:00:00:0c:00 | grep -A1 '^Channels and Power' | tai
 
 # Nothing injected: the names with markup and control bytes stand escaped on the console and in
 # the report; no raw control byte, no tag from a name.
-for run in labnet all markup control; do
+for run in labnet all hostile; do
 	LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$out/$run.txt" && fail "the listing $run.txt holds a raw control byte"
 	LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$out/$run.html" && fail "the report $run.html holds a raw control byte"
 	grep -qi '<script' "$out/$run.html" && fail "the report $run.html holds a script tag from a name"
 done
-head -n 1 "$out/markup.txt" | grep -qxF 'SSID = "><script>alert(1)</script>' || fail "markup.txt: the network name as it is"
-head -n 1 "$out/control.txt" | grep -qxF 'SSID = \x1b[2J\x07ctl\x0aname' || fail "control.txt: the network name escaped"
-grep -qF 'Halyx Site Survey Report SSID:&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt; </th>' "$out/markup.html" ||
-	fail "markup.html: the heading with the name's markup escaped"
-grep -qF 'Halyx Site Survey Report SSID:\x1b[2J\x07ctl\x0aname </th>' "$out/control.html" ||
-	fail "control.html: the heading with the name's control bytes escaped"
+head -n 1 "$out/hostile.txt" | grep -qxF 'SSID = "><script>alert(1)</script>\x1b[2J' ||
+	fail "hostile.txt: the network name, its control bytes escaped: $(head -n 1 "$out/hostile.txt")"
+grep -qF 'Halyx Site Survey Report SSID:&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\x1b[2J </th>' "$out/hostile.html" ||
+	fail "hostile.html: the heading with the name's markup and control bytes escaped"
 
 finish

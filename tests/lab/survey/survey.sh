@@ -1,6 +1,6 @@
 # In the lab VM: the access points of ap*.conf and the station on wlan14, then surveyrep on the
 # station's interface: on LabNet (station.conf), with every network (PLATFORM_WLAN_ALL_NETWORKS),
-# and on the networks whose names are markup and control bytes. Beside each run, the kernel's
+# and on the network whose name is markup and control bytes. Beside each run, the kernel's
 # scan results as iw reads them right after it.
 . /lab/functions.sh
 set -x
@@ -16,8 +16,10 @@ export PLATFORM_WLAN_INTERFACE=wlan14
 # survey NAME COUNT: surveyrep -c COUNT into NAME.txt, its status into NAME.status, the report
 # into NAME.html, then the kernel's scan results into NAME.iw.
 survey() {
+	echo "survey $1 starts at $(cut -d' ' -f1 /proc/uptime) s"
 	surveyrep -c "$2" >"$OUT/$1.txt" 2>"$OUT/$1.err"
 	echo $? >"$OUT/$1.status"
+	echo "survey $1 ends at $(cut -d' ' -f1 /proc/uptime) s"
 	iw dev wlan14 scan dump >"$OUT/$1.iw"
 	cp /var/log/sitesurvey.html "$OUT/$1.html"
 }
@@ -43,6 +45,13 @@ until iw dev wlan14 scan freq 2412 2462 5180 duration 250 flush passive >/tmp/be
 done
 iw dev wlan14 scan >/dev/null
 survey labnet 2
+# The hidden access point answers no probe: a fresh beacon of it, which the first sweep reads
+# (once the kernel has ended the scan that the last survey started: busy until then).
+i=0
+until iw dev wlan14 scan freq 2462 duration 250 passive 2>/dev/null | grep -q '^BSS 02:00:00:00:09:00'; do
+	[ $i -lt 60 ] || { echo "no beacon of the hidden access point"; exit 1; }
+	sleep 0.5
+	i=$((i + 1))
+done
 PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
-associate station-markup.conf && survey markup 1
-associate station-control.conf && survey control 1
+associate station-hostile.conf && survey hostile 1
