@@ -1,4 +1,5 @@
-// Names of the survey records' codes and bits, as the listing, the report and the survey file write them.
+// Names of the survey records' codes and bits, as the listing, the report and the survey file write
+// them.
 #ifndef SURVEYREP_SURVEY_NAMES_H
 #define SURVEYREP_SURVEY_NAMES_H
 

@@ -1,0 +1,49 @@
+// Where the characters of one formatter call go: the writes that do not fit the stream's buffer.
+#include "surveyrep/html_sink.h"
+
+#include <stdio_ext.h>
+
+namespace
+{
+// A line end and the blanks of 64 levels, written in one piece where the depth allows.
+const char LAYOUT[] = "\n"
+                      "                                                                "
+                      "                                                                ";
+const size_t LAYOUT_BLANKS = sizeof(LAYOUT) - 2;
+const size_t CHUNK = 64;
+} // namespace
+
+bool HtmlSink::writeEach(const char *s, size_t n, bool watched)
+{
+	for (size_t i = 0; i < n; i++)
+		if (putc_unlocked(s[i], stream_) == EOF && (watched || __fbufsize(stream_) > 1))
+			return false;
+	return true;
+}
+
+bool HtmlSink::indent(int level)
+{
+	size_t blanks = level > 0 ? 2 * static_cast<size_t>(level) : 0;
+	size_t part = blanks < LAYOUT_BLANKS ? blanks : LAYOUT_BLANKS;
+	if (!write(LAYOUT, 1 + part, false))
+		return false;
+	for (blanks -= part; blanks > 0; blanks -= part) {
+		part = blanks < LAYOUT_BLANKS ? blanks : LAYOUT_BLANKS;
+		if (!write(LAYOUT + 1, part, false))
+			return false;
+	}
+	return true;
+}
+
+bool HtmlSink::repeat(char c, size_t n)
+{
+	char chunk[CHUNK];
+	memset(chunk, c, sizeof chunk);
+	for (; n > 0;) {
+		const size_t part = n < CHUNK ? n : CHUNK;
+		if (!text(chunk, part))
+			return false;
+		n -= part;
+	}
+	return true;
+}
