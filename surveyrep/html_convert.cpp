@@ -41,8 +41,8 @@ char *digitsBefore(char *end, uintptr_t value, char conversion)
 	}
 }
 
-bool putNumber(HtmlSink &sink, const Directive &d, char conversion, uintptr_t value,
-               bool negative, int64_t &count)
+bool putNumber(HtmlSink &sink, const Directive &d, char conversion, uintptr_t value, bool negative,
+               int64_t &count)
 {
 	char buffer[DIGIT_BUFFER];
 	char *const end = buffer + sizeof buffer;

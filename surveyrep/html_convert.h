@@ -26,8 +26,8 @@ char *digitsBefore(char *end, uintptr_t value, char conversion);
 
 // The number as the directive lays it out, through the sink. Adds its characters to count;
 // false when a write failed, or with count past INT_MAX before anything is written.
-bool putNumber(HtmlSink &sink, const Directive &d, char conversion, uintptr_t value,
-               bool negative, int64_t &count);
+bool putNumber(HtmlSink &sink, const Directive &d, char conversion, uintptr_t value, bool negative,
+               int64_t &count);
 
 // Six bytes as upper-case hexadecimal pairs, separated by ":" or not.
 bool putMac(HtmlSink &sink, const unsigned char *mac, bool separators);

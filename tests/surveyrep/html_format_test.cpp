@@ -1,5 +1,6 @@
 // The markup formatter: conversions, flags, the result count, the tag filter and failing writes.
 #include "surveyrep/html_format.h"
+#include "tests/support/markup_filter.h"
 #include "tests/support/refusing_stream.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,7 @@ namespace
 class HtmlFormat : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		tag_state = TEXT;
-		tag_depth = 0;
-	}
+	void SetUp() override { restartMarkupFilter(); }
 
 	int format(const char *fmt, ...)
 	{
