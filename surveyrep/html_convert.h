@@ -1,35 +1,41 @@
-// The markup formatter's conversions of numbers and MAC addresses to text.
+// The markup formatter's directives: reading one, and converting its argument to text.
 #ifndef SURVEYREP_HTML_CONVERT_H
 #define SURVEYREP_HTML_CONVERT_H
 
 #include "surveyrep/html_sink.h"
 
+#include <cstdarg>
 #include <cstdint>
 
-// One directive's flags, width and precision.
+// One directive's flags, width, precision and length.
 struct Directive {
 	bool leftAlign = false;
 	bool plus = false;
 	bool blank = false;
 	bool alternate = false;
+	bool starWidth = false;     // the width comes from the argument list
+	bool starPrecision = false; // and so does the precision
 	char fill = ' ';
+	char length = 0;
 	int width = 0;
 	int precision = 0;
-	char length = 0;
 };
 
-const int MAC_LEN = 6;
+// Reads the directive that follows a "%" and leaves p at its conversion character; false when
+// the format ends inside it.
+bool parseDirective(const char *&p, Directive &d);
 
-// Digits of value in base 10 or, for 'o', 'x', 'X', 'p' and 'b', that conversion's base, ending
-// at end; returns where they start.
-char *digitsBefore(char *end, uintptr_t value, char conversion);
+// The width and precision that "*" takes from the argument list, in that order.
+void takeStarsOf(Directive &d, va_list &args);
+inline void takeStars(Directive &d, va_list &args)
+{
+	if (d.starWidth || d.starPrecision)
+		takeStarsOf(d, args);
+}
 
-// The number as the directive lays it out, through the sink. Adds its characters to count;
-// false when a write failed, or with count past INT_MAX before anything is written.
-bool putNumber(HtmlSink &sink, const Directive &d, char conversion, uintptr_t value, bool negative,
-               int64_t &count);
-
-// Six bytes as upper-case hexadecimal pairs, separated by ":" or not.
-bool putMac(HtmlSink &sink, const unsigned char *mac, bool separators);
+// Writes the conversion of the next argument through the sink and adds the characters it hands
+// the filter to count (those of %C and %I aside: they are a call of their own). False when a
+// write failed, or with errno EOVERFLOW once count would pass INT_MAX.
+bool convert(HtmlSink &sink, const Directive &d, char conversion, va_list &args, int64_t &count);
 
 #endif

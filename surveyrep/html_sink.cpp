@@ -21,6 +21,23 @@ bool HtmlSink::writeEach(const char *s, size_t n, bool watched)
 	return true;
 }
 
+const char *HtmlSink::run(const char *s, bool format)
+{
+	for (;;) {
+		const bool *pass = PASS_TABLE.pass[format][filter.state];
+		size_t k = 0;
+		while (pass[static_cast<unsigned char>(s[k])])
+			k++;
+		if (k > 0 && !write(s, k))
+			return nullptr;
+		s += k;
+		if (*s == '\0' || (format && *s == '%'))
+			return s;
+		if (!put(static_cast<unsigned char>(*s++)))
+			return nullptr;
+	}
+}
+
 bool HtmlSink::indent(int level)
 {
 	size_t blanks = level > 0 ? 2 * static_cast<size_t>(level) : 0;

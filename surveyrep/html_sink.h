@@ -41,9 +41,20 @@ public:
 		return writeEach(s, n, watched);
 	}
 
+	// The room left in the stream's buffer, and where the next byte goes there.
+	size_t room() const
+	{
+		return static_cast<size_t>(stream_->_IO_write_end - stream_->_IO_write_ptr);
+	}
+	char *&cursor() { return stream_->_IO_write_ptr; }
+
 	// One character through the filter.
 	bool put(unsigned char c)
 	{
+		if (PASS_TABLE.pass[0][filter.state][c] && room() > 0) {
+			*cursor()++ = static_cast<char>(c);
+			return true;
+		}
 		const Step s = step(filter, c);
 		if (s.indent && !indent(filter.depth))
 			return false;
@@ -55,21 +66,16 @@ public:
 
 	// The characters of s through the filter up to its zero byte or, for a format, its first
 	// "%": returns where it stopped, or null when a write failed.
-	const char *run(const char *s, bool format)
+	const char *run(const char *s, bool format);
+
+	// n characters that the filter writes as they are outside and inside tags (no "<", ">",
+	// "/", line end or zero byte: digits, letters, quotes, "=", ":", blanks): straight into
+	// the buffer where the filter stands in one of those, else through it.
+	bool plain(const char *s, size_t n)
 	{
-		for (;;) {
-			const bool *pass = PASS_TABLE.pass[format][filter.state];
-			size_t k = 0;
-			while (pass[static_cast<unsigned char>(s[k])])
-				k++;
-			if (k > 0 && !write(s, k))
-				return nullptr;
-			s += k;
-			if (*s == '\0' || (format && *s == '%'))
-				return s;
-			if (!put(static_cast<unsigned char>(*s++)))
-				return nullptr;
-		}
+		if (filter.state == TEXT || filter.state == IN_TAG)
+			return write(s, n);
+		return text(s, n);
 	}
 
 	// n characters through the filter, zero bytes included.

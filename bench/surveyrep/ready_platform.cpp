@@ -32,8 +32,10 @@ extern "C" int SS_Start(void)
 	const char *path = getenv(READY_TABLE_VARIABLE);
 	const int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
 	struct stat st;
-	if (fd < 0 || fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) <= sizeof(SS_SurveyTable)) {
-		fprintf(stderr, "ready platform: no survey table in %s\n", path ? path : READY_TABLE_VARIABLE);
+	if (fd < 0 || fstat(fd, &st) != 0 ||
+	    static_cast<size_t>(st.st_size) <= sizeof(SS_SurveyTable)) {
+		fprintf(stderr, "ready platform: no survey table in %s\n",
+		        path ? path : READY_TABLE_VARIABLE);
 		if (fd >= 0)
 			close(fd);
 		return -1;
@@ -61,8 +63,10 @@ extern "C" int SS_BeginUpdate(void)
 
 extern "C" SS_BssRecord *SS_GetBSSID(int index)
 {
-	const unsigned count = ready()->recordCount < SS_MAX_RECORDS ? ready()->recordCount : SS_MAX_RECORDS;
-	return index >= 0 && static_cast<unsigned>(index) < count ? &ready()->records[index] : nullptr;
+	const unsigned count =
+	        ready()->recordCount < SS_MAX_RECORDS ? ready()->recordCount : SS_MAX_RECORDS;
+	return index >= 0 && static_cast<unsigned>(index) < count ? &ready()->records[index]
+	                                                          : nullptr;
 }
 
 extern "C" int SS_EndUpdate(void)

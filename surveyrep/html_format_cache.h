@@ -1,0 +1,135 @@
+// The formats' and constant texts' output as the filter writes it, kept by the text's address and
+// the filter's state and depth where the call starts: the report writes a hundred formats and
+// class names, each of them thousands of times, at a few depths.
+#ifndef SURVEYREP_HTML_FORMAT_CACHE_H
+#define SURVEYREP_HTML_FORMAT_CACHE_H
+
+#include "surveyrep/html_convert.h"
+#include "surveyrep/html_filter.h"
+#include "surveyrep/html_sink.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A format is cut at its directives: each segment is a literal run as the filter writes it, line
+// ends and indentation included, from the state and depth where the run is expected to start,
+// then the directive after it. The first run starts where the call does; each later one where
+// the run before it ends, as an argument without markup leaves the filter. A call whose filter
+// stands elsewhere, or whose stream's buffer lacks the room, walks the rest itself.
+struct CachedSegment {
+	TagState end;
+	char conversion; // 0: the text ends after the run
+	int16_t endDepth;
+	uint16_t runLength;
+	uint16_t next;   // characters from the run's start to the next segment's
+	uint16_t output; // the run's output, in the cache's pool
+	uint16_t outputLength;
+	Directive directive;
+};
+
+class FormatCache
+{
+public:
+	// The pool is read this far past a run's output, and the stream's buffer written so.
+	static const size_t PADDING = 16;
+
+	// The segments of text for a call that starts at filter, with "%" starting directives
+	// where format is set, cut now if need be; null where the text is too long to keep.
+	// Kept by the text's address: for texts that never change. Valid until the next find.
+	const CachedSegment *find(const char *text, Filter filter, bool format)
+	{
+		for (size_t slot = slotOf(text, filter, format);; slot = (slot + 1) % ENTRIES) {
+			const Entry &e = entries_[slot];
+			if (!e.key)
+				return add(text, filter, format);
+			if (e.key == text && e.tag == tagOf(filter, format))
+				return segments_ + e.segment;
+		}
+	}
+
+	// Writes the segment's run where the buffer has room for it all; false, with nothing
+	// written, otherwise.
+	bool emit(HtmlSink &sink, const CachedSegment &s) const
+	{
+		if (sink.room() < s.outputLength + PADDING)
+			return false;
+		char *to = sink.cursor();
+		const char *from = output_ + s.output;
+		for (size_t i = 0; i < s.outputLength; i += PADDING)
+			memcpy(to + i, from + i, PADDING);
+		sink.cursor() = to + s.outputLength;
+		sink.filter.state = s.end;
+		sink.filter.depth = s.endDepth;
+		return true;
+	}
+
+private:
+	struct Entry {
+		const char *key;
+		uint32_t tag;     // the filter where the call starts, and whether a format
+		uint32_t segment; // its first segment
+	};
+
+	static uint32_t tagOf(Filter filter, bool format)
+	{
+		return static_cast<uint32_t>(filter.depth) << 3 ^
+		       static_cast<uint32_t>(filter.state) << 1 ^ static_cast<uint32_t>(format);
+	}
+
+	static const size_t ENTRIES = 1024;
+	static const int FAR_DEPTH = 4096; // depths kept apart in an entry's tag
+	static const size_t MAX_USED = ENTRIES * 3 / 4; // so that a probe soon finds a free slot
+	static const size_t MAX_TEXT = 255;
+	static const size_t MAX_OUTPUT = 2048;
+	static const size_t POOL = 32768;
+	static const size_t SEGMENTS = 2048;
+
+	static size_t slotOf(const char *text, Filter filter, bool format)
+	{
+		const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)) ^
+		                   tagOf(filter, format) << 16;
+		static_assert(ENTRIES == 1u << 10, "the hash gives 10 bits");
+		return (h * 0x9e3779b1u) >> 22;
+	}
+
+	const CachedSegment *add(const char *text, Filter filter, bool format);
+	bool fits() const;
+	void clear();
+	const CachedSegment *take(Entry &e, const char *text, Filter filter, bool format);
+
+	Entry entries_[ENTRIES] = {};
+	char output_[POOL + PADDING] = {};
+	CachedSegment segments_[SEGMENTS];
+	size_t used_ = 0;
+	size_t outputUsed_ = 0;
+	size_t segmentsUsed_ = 0;
+};
+
+// Process-wide, as the filter's state is.
+extern FormatCache formatCache;
+
+// From the linker: the program's image up to its first writable section.
+extern "C" const char __executable_start[];
+extern "C" const char __init_array_start[];
+
+// Whether text lies in the program's read-only image, where it cannot change.
+inline bool constantText(const char *text)
+{
+	const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+	return at >= reinterpret_cast<uintptr_t>(__executable_start) &&
+	       at < reinterpret_cast<uintptr_t>(__init_array_start);
+}
+
+// A text argument through the sink up to its zero byte, from the cache where it is a constant;
+// returns where it ended, or null when a write failed.
+inline const char *putText(HtmlSink &sink, const char *text)
+{
+	if (constantText(text)) {
+		const CachedSegment *s = formatCache.find(text, sink.filter, false);
+		if (s && formatCache.emit(sink, *s))
+			return text + s->runLength;
+	}
+	return sink.run(text, false);
+}
+
+#endif
