@@ -77,7 +77,7 @@ private:
 	}
 
 	static const size_t ENTRIES = 1024;
-	static const int FAR_DEPTH = 4096; // depths kept apart in an entry's tag
+	static const int FAR_DEPTH = 4096;              // depths kept apart in an entry's tag
 	static const size_t MAX_USED = ENTRIES * 3 / 4; // so that a probe soon finds a free slot
 	static const size_t MAX_TEXT = 255;
 	static const size_t MAX_OUTPUT = 2048;
