@@ -53,9 +53,9 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 	         [](FILE *f) { return html_fprintf(f, "<td %C>*</td>", "columnData"); }},
 	        {"value row", TEXT, 2,
 	         [](FILE *f) {
-		         return html_fprintf(f, "<tr %C><th %C>%s</th><td %C %I>%u</td></tr>\n", "cu",
-		                             "rowHeading", "Channel Utilization:", "rowData", 7u,
-		                             42);
+		         return html_fprintf(f, "<tr %C><th %C>%s</th><td %C %I>%u</td></tr>\n",
+		                             "cu", "rowHeading", "Channel Utilization:", "rowData",
+		                             7u, 42);
 	         }},
 	        {"an argument that opens a tag", TEXT, 0,
 	         [](FILE *f) { return html_fprintf(f, "%s<b>%d</b>x", "<i>", -3); }},
@@ -65,7 +65,8 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 	         [](FILE *f) { return html_fprintf(f, "<p %C>%C<q>", "a>b", "x/y"); }},
 	        {"self-closing tag and line ends", TEXT, 3,
 	         [](FILE *f) { return html_fprintf(f, "<br/>\n<p>\na</p>\n"); }},
-	        {"start after a held '<'", TAG_OPEN, 1, [](FILE *f) { return html_fprintf(f, "p>x"); }},
+	        {"start after a held '<'", TAG_OPEN, 1,
+	         [](FILE *f) { return html_fprintf(f, "p>x"); }},
 	        {"start inside a tag", IN_TAG, 1,
 	         [](FILE *f) { return html_fprintf(f, " %C/>%s", "c", "t"); }},
 	        {"directives that stand as text", TEXT, 0,
@@ -87,7 +88,8 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		RefusingStream walked;
-		const Written reference = writeCalls(walked.stream(), walked, c.state, c.depth, c.calls);
+		const Written reference =
+		        writeCalls(walked.stream(), walked, c.state, c.depth, c.calls);
 		for (size_t buffer : {size_t(1) << 16, size_t(24)}) {
 			SCOPED_TRACE(buffer);
 			RefusingStream buffered(SIZE_MAX, buffer);
