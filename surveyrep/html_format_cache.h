@@ -81,8 +81,8 @@ private:
 	static const size_t MAX_USED = ENTRIES * 3 / 4; // so that a probe soon finds a free slot
 	static const size_t MAX_TEXT = 255;
 	static const size_t MAX_OUTPUT = 2048;
-	static const size_t POOL = 32768;
-	static const size_t SEGMENTS = 2048;
+	static const size_t POOL = 8192;
+	static const size_t SEGMENTS = 1024;
 
 	static size_t slotOf(const char *text, Filter filter, bool format)
 	{

@@ -44,7 +44,8 @@ int main(int argc, char **argv)
 	ok = ok && writeTable(folder + "/sample.table", sample.table());
 	for (unsigned n : FULL_SIZES) {
 		SurveyFixture full = makeFullSurvey(n);
-		ok = ok && writeTable(folder + "/full-" + std::to_string(n) + ".table", full.table());
+		ok = ok &&
+		     writeTable(folder + "/full-" + std::to_string(n) + ".table", full.table());
 	}
 	std::mt19937 random(20261221);
 	for (int t = 0; t < RANDOM_TABLES; t++) {
@@ -61,8 +62,8 @@ int main(int argc, char **argv)
 				if (random() % 4 != 0)
 					e.apIndex = static_cast<uint16_t>(random() % (count + 1));
 		}
-		ok = ok && writeTable(folder + "/random-" + std::to_string(t) + ".table",
-		                      table.table());
+		ok = ok &&
+		     writeTable(folder + "/random-" + std::to_string(t) + ".table", table.table());
 	}
 	if (!ok) {
 		perror(folder.c_str());
