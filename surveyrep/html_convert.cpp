@@ -19,7 +19,6 @@ const int MAC_LEN = 6;
 const char VERT_OPEN[] = "<span class=\"vert\">";
 const char VERT_CLOSE[] = "</span>";
 const char VERT_BLANK[] = "&nbsp;";
-const char CLASS_OPEN[] = "class=\"";
 const char ID_OPEN[] = "id=\"I";
 
 // With the base a constant the divisions become multiplications: ids are much of the report.
@@ -111,6 +110,11 @@ bool putMac(HtmlSink &sink, const unsigned char *mac, bool separators)
 // and its failure is its own.
 void putClass(HtmlSink &sink, const char *text)
 {
+	if (constantText(text)) {
+		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_CLASS);
+		if (s && formatCache.emit(sink, *s))
+			return;
+	}
 	(void)(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
 	       sink.plain("\"", 1));
 }

@@ -21,6 +21,9 @@ struct Directive {
 	int precision = 0;
 };
 
+// What %C writes before its text, and a quote after it.
+constexpr char CLASS_OPEN[] = "class=\"";
+
 // Reads the directive that follows a "%" and leaves p at its conversion character; false when
 // the format ends inside it.
 bool parseDirective(const char *&p, Directive &d);

@@ -49,8 +49,9 @@ int walk(HtmlSink &sink, const char *p, va_list &args, int64_t count)
 // The format through its cached segments while they serve, then walked.
 int walkCached(HtmlSink &sink, const char *format, va_list &args)
 {
-	const CachedSegment *s =
-	        constantText(format) ? formatCache.find(format, sink.filter, true) : nullptr;
+	const CachedSegment *s = constantText(format)
+	                                 ? formatCache.find(format, sink.filter, CACHED_FORMAT)
+	                                 : nullptr;
 	if (!s)
 		return walk(sink, format, args, 0);
 	int64_t count = 0;

@@ -7,16 +7,16 @@
 FormatCache formatCache;
 
 // A text not kept yet: it takes the free slot that its probe ends at.
-const CachedSegment *FormatCache::add(const char *text, Filter filter, bool format)
+const CachedSegment *FormatCache::add(const char *text, Filter filter, CachedKind kind)
 {
 	if (filter.depth < -FAR_DEPTH || filter.depth > FAR_DEPTH)
 		return nullptr;
 	if (!fits())
 		clear(); // a program with more texts than fit pays for this now and then
-	size_t slot = slotOf(text, filter, format);
+	size_t slot = slotOf(text, filter, kind);
 	while (entries_[slot].key)
 		slot = (slot + 1) % ENTRIES;
-	return take(entries_[slot], text, filter, format);
+	return take(entries_[slot], text, filter, kind);
 }
 
 bool FormatCache::fits() const
@@ -33,10 +33,20 @@ void FormatCache::clear()
 
 // Follows the filter over the text's runs, taking the filter after each directive to stand
 // where it stood before it.
-const CachedSegment *FormatCache::take(Entry &e, const char *text, Filter filter, bool format)
+const CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, CachedKind kind)
 {
-	if (strnlen(text, MAX_TEXT + 1) > MAX_TEXT)
+	const size_t length = strnlen(key, MAX_TEXT + 1);
+	if (length > MAX_TEXT)
 		return nullptr;
+	const bool format = kind == CACHED_FORMAT;
+	char attribute[sizeof CLASS_OPEN + MAX_TEXT + 1];
+	const char *text = key;
+	if (kind == CACHED_CLASS) {
+		memcpy(attribute, CLASS_OPEN, sizeof CLASS_OPEN - 1);
+		memcpy(attribute + sizeof CLASS_OPEN - 1, key, length);
+		memcpy(attribute + sizeof CLASS_OPEN - 1 + length, "\"", 2);
+		text = attribute;
+	}
 	const size_t firstSegment = segmentsUsed_;
 	const size_t firstOutput = outputUsed_;
 	char *out = output_ + outputUsed_;
@@ -86,7 +96,7 @@ const CachedSegment *FormatCache::take(Entry &e, const char *text, Filter filter
 		s.next = static_cast<uint16_t>(p - run);
 	}
 	outputUsed_ = static_cast<size_t>(out - output_);
-	e = Entry{text, tagOf(filter, format), static_cast<uint32_t>(firstSegment)};
+	e = Entry{key, tagOf(filter, kind), static_cast<uint32_t>(firstSegment)};
 	used_++;
 	return segments_ + firstSegment;
 }

@@ -27,22 +27,26 @@ struct CachedSegment {
 	Directive directive;
 };
 
+// What a kept text is read as: plain text, a format whose "%" starts directives, or the text of
+// a class attribute, which %C writes as class="text".
+enum CachedKind : uint32_t { CACHED_TEXT, CACHED_FORMAT, CACHED_CLASS };
+
 class FormatCache
 {
 public:
 	// The pool is read this far past a run's output, and the stream's buffer written so.
 	static const size_t PADDING = 16;
 
-	// The segments of text for a call that starts at filter, with "%" starting directives
-	// where format is set, cut now if need be; null where the text is too long to keep.
-	// Kept by the text's address: for texts that never change. Valid until the next find.
-	const CachedSegment *find(const char *text, Filter filter, bool format)
+	// The segments of text read as kind, for a call that starts at filter, cut now if need
+	// be; null where the text is too long to keep. Kept by the text's address: for texts that
+	// never change. Valid until the next find.
+	const CachedSegment *find(const char *text, Filter filter, CachedKind kind)
 	{
-		for (size_t slot = slotOf(text, filter, format);; slot = (slot + 1) % ENTRIES) {
+		for (size_t slot = slotOf(text, filter, kind);; slot = (slot + 1) % ENTRIES) {
 			const Entry &e = entries_[slot];
 			if (!e.key)
-				return add(text, filter, format);
-			if (e.key == text && e.tag == tagOf(filter, format))
+				return add(text, filter, kind);
+			if (e.key == text && e.tag == tagOf(filter, kind))
 				return segments_ + e.segment;
 		}
 	}
@@ -66,14 +70,14 @@ public:
 private:
 	struct Entry {
 		const char *key;
-		uint32_t tag;     // the filter where the call starts, and whether a format
+		uint32_t tag;     // the filter where the call starts, and the kind
 		uint32_t segment; // its first segment
 	};
 
-	static uint32_t tagOf(Filter filter, bool format)
+	static uint32_t tagOf(Filter filter, CachedKind kind)
 	{
-		return static_cast<uint32_t>(filter.depth) << 3 ^
-		       static_cast<uint32_t>(filter.state) << 1 ^ static_cast<uint32_t>(format);
+		return static_cast<uint32_t>(filter.depth) << 4 ^
+		       static_cast<uint32_t>(filter.state) << 2 ^ kind;
 	}
 
 	static const size_t ENTRIES = 1024;
@@ -84,18 +88,18 @@ private:
 	static const size_t POOL = 8192;
 	static const size_t SEGMENTS = 1024;
 
-	static size_t slotOf(const char *text, Filter filter, bool format)
+	static size_t slotOf(const char *text, Filter filter, CachedKind kind)
 	{
 		const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)) ^
-		                   tagOf(filter, format) << 16;
+		                   tagOf(filter, kind) << 16;
 		static_assert(ENTRIES == 1u << 10, "the hash gives 10 bits");
 		return (h * 0x9e3779b1u) >> 22;
 	}
 
-	const CachedSegment *add(const char *text, Filter filter, bool format);
+	const CachedSegment *add(const char *text, Filter filter, CachedKind kind);
 	bool fits() const;
 	void clear();
-	const CachedSegment *take(Entry &e, const char *text, Filter filter, bool format);
+	const CachedSegment *take(Entry &e, const char *text, Filter filter, CachedKind kind);
 
 	Entry entries_[ENTRIES] = {};
 	char output_[POOL + PADDING] = {};
@@ -125,7 +129,7 @@ inline bool constantText(const char *text)
 inline const char *putText(HtmlSink &sink, const char *text)
 {
 	if (constantText(text)) {
-		const CachedSegment *s = formatCache.find(text, sink.filter, false);
+		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_TEXT);
 		if (s && formatCache.emit(sink, *s))
 			return text + s->runLength;
 	}

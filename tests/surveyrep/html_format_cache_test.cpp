@@ -114,7 +114,7 @@ public:
 		restartMarkupFilter();
 		HtmlSink sink(sink_.stream());
 		sink.filter = filter;
-		const CachedSegment *s = cache.find(text, filter, false);
+		const CachedSegment *s = cache.find(text, filter, CACHED_TEXT);
 		return s && cache.emit(sink, *s);
 	}
 	std::string text() { return sink_.text().substr(1); }
