@@ -61,9 +61,15 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 		count += s->runLength;
 		if (!s->conversion)
 			return static_cast<int>(count);
-		Directive d = s->directive;
-		takeStars(d, args);
-		if (!convert(sink, d, s->conversion, args, count))
+		bool ok;
+		if (s->directive.starWidth || s->directive.starPrecision) {
+			Directive d = s->directive;
+			takeStarsOf(d, args);
+			ok = convert(sink, d, s->conversion, args, count);
+		} else {
+			ok = convert(sink, s->directive, s->conversion, args, count);
+		}
+		if (!ok)
 			return -1;
 		if (count > INT_MAX)
 			return overflow();
@@ -73,7 +79,7 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 }
 
 // The character reference that html_puttext writes for c, or null where c stands as it is.
-const char *entityOf(char c)
+constexpr const char *entityOf(char c)
 {
 	switch (c) {
 	case '&':
@@ -88,6 +94,22 @@ const char *entityOf(char c)
 		return nullptr;
 	}
 }
+
+// Where html_puttext's plain runs stop: references, line ends and the end of the text.
+struct PuttextStops {
+	bool stop[256];
+};
+
+constexpr PuttextStops makePuttextStops()
+{
+	PuttextStops t{};
+	for (int c = 0; c < 256; c++)
+		t.stop[c] = c == 0 || c == '\n' || entityOf(static_cast<char>(c)) != nullptr;
+	return t;
+}
+
+constexpr PuttextStops PUTTEXT_STOP_TABLE = makePuttextStops();
+constexpr const bool *PUTTEXT_STOPS = PUTTEXT_STOP_TABLE.stop;
 
 } // namespace
 
@@ -132,19 +154,21 @@ int html_puttext(FILE *stream, const char *text, size_t maxLen)
 	HtmlSink sink(stream);
 	int64_t count = 0;
 	for (size_t i = 0; i < maxLen && text[i];) {
+		// A run without references and line ends passes the filter unchanged outside tags.
 		size_t k = i;
-		while (k < maxLen && text[k] && !entityOf(text[k]))
+		while (k < maxLen && !PUTTEXT_STOPS[static_cast<unsigned char>(text[k])])
 			k++;
-		if (k > i && !sink.text(text + i, k - i))
+		if (k > i && !(sink.filter.state == TEXT ? sink.write(text + i, k - i)
+		                                         : sink.text(text + i, k - i)))
 			return -1;
 		count += static_cast<int64_t>(k - i);
 		if (k == maxLen || !text[k])
 			break;
 		const char *entity = entityOf(text[k]);
-		const char *end = sink.run(entity, false);
-		if (!end)
+		const char *end = entity ? sink.run(entity, false) : text + k;
+		if (!end || (!entity && !sink.put(static_cast<unsigned char>(text[k]))))
 			return -1;
-		count += end - entity;
+		count += entity ? end - entity : 1;
 		if (count > INT_MAX)
 			return overflow();
 		i = k + 1;

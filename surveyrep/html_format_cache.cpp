@@ -28,6 +28,7 @@ bool FormatCache::fits() const
 void FormatCache::clear()
 {
 	memset(entries_, 0, sizeof entries_);
+	memset(last_, 0, sizeof last_);
 	used_ = outputUsed_ = segmentsUsed_ = 0;
 }
 

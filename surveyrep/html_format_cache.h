@@ -42,12 +42,19 @@ public:
 	// never change. Valid until the next find.
 	const CachedSegment *find(const char *text, Filter filter, CachedKind kind)
 	{
+		// Calls come in runs of one format, cell after cell.
+		const uint32_t tag = tagOf(filter, kind);
+		Entry &last = last_[kind];
+		if (text == last.key && tag == last.tag)
+			return segments_ + last.segment;
 		for (size_t slot = slotOf(text, filter, kind);; slot = (slot + 1) % ENTRIES) {
 			const Entry &e = entries_[slot];
 			if (!e.key)
 				return add(text, filter, kind);
-			if (e.key == text && e.tag == tagOf(filter, kind))
+			if (e.key == text && e.tag == tag) {
+				last = e;
 				return segments_ + e.segment;
+			}
 		}
 	}
 
@@ -102,6 +109,7 @@ private:
 	const CachedSegment *take(Entry &e, const char *text, Filter filter, CachedKind kind);
 
 	Entry entries_[ENTRIES] = {};
+	Entry last_[CACHED_CLASS + 1] = {}; // the entry found last, of each kind
 	char output_[POOL + PADDING] = {};
 	CachedSegment segments_[SEGMENTS];
 	size_t used_ = 0;
