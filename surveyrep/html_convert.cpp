@@ -10,16 +10,16 @@
 namespace
 {
 
-const char UPPER_DIGITS[] = "0123456789ABCDEF";
-const char LOWER_DIGITS[] = "0123456789abcdef";
+constexpr char UPPER_DIGITS[] = "0123456789ABCDEF";
+constexpr char LOWER_DIGITS[] = "0123456789abcdef";
 // Holds the longest number: 32 binary digits of an int, 16 hexadecimal digits of a pointer.
-const int DIGIT_BUFFER = 40;
-const int ID_DIGITS = 10; // of an unsigned int
-const int MAC_LEN = 6;
-const char VERT_OPEN[] = "<span class=\"vert\">";
-const char VERT_CLOSE[] = "</span>";
-const char VERT_BLANK[] = "&nbsp;";
-const char ID_OPEN[] = "id=\"I";
+constexpr int DIGIT_BUFFER = 40;
+constexpr int ID_DIGITS = 10; // of an unsigned int
+constexpr int MAC_LEN = 6;
+constexpr char VERT_OPEN[] = "<span class=\"vert\">";
+constexpr char VERT_CLOSE[] = "</span>";
+constexpr char VERT_BLANK[] = "&nbsp;";
+constexpr char ID_OPEN[] = "id=\"I";
 
 // With the base a constant the divisions become multiplications: ids are much of the report.
 template <unsigned Base> char *digitsOf(char *end, uintptr_t value, const char *digitSet)
@@ -115,8 +115,8 @@ void putClass(HtmlSink &sink, const char *text)
 		if (s && formatCache.emit(sink, *s))
 			return;
 	}
-	(void)(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
-	       sink.plain("\"", 1));
+	static_cast<void>(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
+	                  sink.plain("\"", 1));
 }
 
 // And what html_fprintf(stream, "id=\"I%u\"", number) writes.
@@ -127,7 +127,7 @@ void putId(HtmlSink &sink, unsigned number)
 	*--end = '"';
 	char *start = digitsBefore(end, number, 'u') - (sizeof ID_OPEN - 1);
 	memcpy(start, ID_OPEN, sizeof ID_OPEN - 1);
-	(void)sink.plain(start, static_cast<size_t>(text + sizeof text - start));
+	static_cast<void>(sink.plain(start, static_cast<size_t>(text + sizeof text - start)));
 }
 
 // Decimal digits, saturating rather than overflowing.

@@ -35,7 +35,7 @@ class FormatCache
 {
 public:
 	// The pool is read this far past a run's output, and the stream's buffer written so.
-	static const size_t PADDING = 16;
+	static constexpr size_t PADDING = 16;
 
 	// The segments of text read as kind, for a call that starts at filter, cut now if need
 	// be; null where the text is too long to keep. Kept by the text's address: for texts that
@@ -87,13 +87,14 @@ private:
 		       static_cast<uint32_t>(filter.state) << 2 ^ kind;
 	}
 
-	static const size_t ENTRIES = 1024;
-	static const int FAR_DEPTH = 4096;              // depths kept apart in an entry's tag
-	static const size_t MAX_USED = ENTRIES * 3 / 4; // so that a probe soon finds a free slot
-	static const size_t MAX_TEXT = 255;
-	static const size_t MAX_OUTPUT = 2048;
-	static const size_t POOL = 8192;
-	static const size_t SEGMENTS = 1024;
+	static constexpr size_t ENTRIES = 1024;
+	static constexpr int FAR_DEPTH = 4096; // depths kept apart in an entry's tag
+	static constexpr size_t MAX_USED =
+	        ENTRIES * 3 / 4; // so that a probe soon finds a free slot
+	static constexpr size_t MAX_TEXT = 255;
+	static constexpr size_t MAX_OUTPUT = 2048;
+	static constexpr size_t POOL = 8192;
+	static constexpr size_t SEGMENTS = 1024;
 
 	static size_t slotOf(const char *text, Filter filter, CachedKind kind)
 	{

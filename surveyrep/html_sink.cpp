@@ -6,11 +6,11 @@
 namespace
 {
 // A line end and the blanks of 64 levels, written in one piece where the depth allows.
-const char LAYOUT[] = "\n"
-                      "                                                                "
-                      "                                                                ";
-const size_t LAYOUT_BLANKS = sizeof(LAYOUT) - 2;
-const size_t CHUNK = 64;
+constexpr char LAYOUT[] = "\n"
+                          "                                                                "
+                          "                                                                ";
+constexpr size_t LAYOUT_BLANKS = sizeof(LAYOUT) - 2;
+constexpr size_t CHUNK = 64;
 } // namespace
 
 bool HtmlSink::writeEach(const char *s, size_t n, bool watched)

@@ -36,15 +36,15 @@
 namespace
 {
 
-const char *const FOLDERS[] = {"/tmp", "/dev/shm"};
-const char REPORT_NAME[] = "sitesurvey.html";
-const int PROCESS_PAIRS = 5;
-const char COUNT_CELLS[] = "--count-empty-cells";
-const char COUNT_REPORT[] = "--count-report";
-const int COUNTED_CELLS = 100000;
+constexpr const char *FOLDERS[] = {"/tmp", "/dev/shm"};
+constexpr char REPORT_NAME[] = "sitesurvey.html";
+constexpr int PROCESS_PAIRS = 5;
+constexpr char COUNT_CELLS[] = "--count-empty-cells";
+constexpr char COUNT_REPORT[] = "--count-report";
+constexpr int COUNTED_CELLS = 100000;
 // The depth of the neighbour table's cells in the report.
-const int CELL_DEPTH = 5;
-const size_t REPORT_BUFFER = 64 * 1024;
+constexpr int CELL_DEPTH = 5;
+constexpr size_t REPORT_BUFFER = 64 * 1024;
 
 std::string readAll(const std::string &path)
 {
@@ -125,7 +125,7 @@ std::string surveyJson(const SS_SurveyTable *table)
 
 // The platform library of a pair of whole processes.
 enum Platform { READY, JSON_STANDIN };
-const char *const PLATFORM_NAMES[] = {"ready table", "JSON stand-in"};
+constexpr const char *PLATFORM_NAMES[] = {"ready table", "JSON stand-in"};
 
 struct Setup {
 	SurveyFixture survey = makeFullSurvey(SS_MAX_RECORDS);

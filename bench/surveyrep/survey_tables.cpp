@@ -15,10 +15,10 @@
 namespace
 {
 
-const unsigned FULL_SIZES[] = {0, 1, 7, 8, 15, 64, SS_MAX_RECORDS};
-const int RANDOM_TABLES = 40;
-const unsigned MAX_RANDOM_RECORDS = 40;
-const char RANDOM_SSID[] = "random <b>&\"net\"";
+constexpr unsigned FULL_SIZES[] = {0, 1, 7, 8, 15, 64, SS_MAX_RECORDS};
+constexpr int RANDOM_TABLES = 40;
+constexpr unsigned MAX_RANDOM_RECORDS = 40;
+constexpr char RANDOM_SSID[] = "random <b>&\"net\"";
 
 bool writeTable(const std::string &path, const SS_SurveyTable *table)
 {

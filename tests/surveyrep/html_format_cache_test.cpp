@@ -13,7 +13,7 @@
 namespace
 {
 
-const unsigned char MAC[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
+constexpr unsigned char MAC[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
 
 struct Written {
 	std::string text;
@@ -90,7 +90,7 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 		RefusingStream walked;
 		const Written reference =
 		        writeCalls(walked.stream(), walked, c.state, c.depth, c.calls);
-		for (size_t buffer : {size_t(1) << 16, size_t(24)}) {
+		for (size_t buffer : {65536u, 24u}) {
 			SCOPED_TRACE(buffer);
 			RefusingStream buffered(SIZE_MAX, buffer);
 			const Written w =
