@@ -106,20 +106,8 @@ bool putMac(HtmlSink &sink, const unsigned char *mac, bool separators)
 	return sink.plain(text, static_cast<size_t>(p - text));
 }
 
-// What html_fprintf(stream, "class=\"%s\"", text) writes, as a call of its own: uncounted,
+// What html_fprintf(stream, "id=\"I%u\"", number) writes, as a call of its own: uncounted,
 // and its failure is its own.
-void putClass(HtmlSink &sink, const char *text)
-{
-	if (constantText(text)) {
-		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_CLASS);
-		if (s && formatCache.emit(sink, *s))
-			return;
-	}
-	static_cast<void>(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
-	                  sink.plain("\"", 1));
-}
-
-// And what html_fprintf(stream, "id=\"I%u\"", number) writes.
 void putId(HtmlSink &sink, unsigned number)
 {
 	char text[sizeof ID_OPEN - 1 + ID_DIGITS + 1];
@@ -237,7 +225,7 @@ bool convert(HtmlSink &sink, const Directive &d, char conversion, va_list &args,
 		count += d.alternate ? 2 * MAC_LEN : 3 * MAC_LEN - 1;
 		return putMac(sink, va_arg(args, const unsigned char *), !d.alternate);
 	case 'C':
-		putClass(sink, va_arg(args, const char *));
+		putClassAttribute(sink, va_arg(args, const char *));
 		return true;
 	case 'I':
 		putId(sink, va_arg(args, unsigned));

@@ -61,8 +61,11 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 		count += s->runLength;
 		if (!s->conversion)
 			return static_cast<int>(count);
-		bool ok;
-		if (s->directive.starWidth || s->directive.starPrecision) {
+		const bool stars = s->directive.starWidth || s->directive.starPrecision;
+		bool ok = true;
+		if (s->conversion == 'C' && !stars) {
+			putClassAttribute(sink, va_arg(args, const char *));
+		} else if (stars) {
 			Directive d = s->directive;
 			takeStarsOf(d, args);
 			ok = convert(sink, d, s->conversion, args, count);

@@ -145,4 +145,17 @@ inline const char *putText(HtmlSink &sink, const char *text)
 	return sink.run(text, false);
 }
 
+// What html_fprintf(stream, "class=\"%s\"", text) writes, as a call of its own: uncounted,
+// and its failure is its own. %C is the report's most frequent conversion.
+inline void putClassAttribute(HtmlSink &sink, const char *text)
+{
+	if (constantText(text)) {
+		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_CLASS);
+		if (s && formatCache.emit(sink, *s))
+			return;
+	}
+	static_cast<void>(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
+	                  sink.plain("\"", 1));
+}
+
 #endif

@@ -61,6 +61,8 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 	         [](FILE *f) { return html_fprintf(f, "%s<b>%d</b>x", "<i>", -3); }},
 	        {"an argument that ends the tag", TEXT, 0,
 	         [](FILE *f) { return html_fprintf(f, "<a%s>x</a><b>", "/"); }},
+	        {"stars before %C and %s", TEXT, 1,
+	         [](FILE *f) { return html_fprintf(f, "<p %*C>%.*s", 5, "c", 2, "text"); }},
 	        {"a constant class with markup", TEXT, 1,
 	         [](FILE *f) { return html_fprintf(f, "<p %C>%C<q>", "a>b", "x/y"); }},
 	        {"self-closing tag and line ends", TEXT, 3,
