@@ -218,6 +218,11 @@ int onScanResult(nl_msg *msg, void *arg)
 	return NL_SKIP;
 }
 
+int anySequence(nl_msg *, void *)
+{
+	return NL_OK;
+}
+
 struct ScanWait {
 	unsigned ifindex;
 	int result; // 1, 0, or -1 while waiting
@@ -349,6 +354,8 @@ int nl80211WaitScan(Nl80211 *nl, unsigned ifindex, int stopFd, int timeoutMs)
 	if (!cb)
 		return -ENOMEM;
 	nl_cb_set(cb, NL_CB_VALID, NL_CB_CUSTOM, onScanEvent, &wait);
+	// Notifications carry no sequence number of ours: a callback set of its own checks none.
+	nl_cb_set(cb, NL_CB_SEQ_CHECK, NL_CB_CUSTOM, anySequence, nullptr);
 	timespec start;
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	int result = -ETIMEDOUT;
