@@ -21,11 +21,24 @@ constexpr int NOT_RUNNING = -1;
 class Nl80211Source : public ScanSource
 {
 public:
-	Nl80211Source(Nl80211 *nl, unsigned ifindex) : nl_(nl), ifindex_(ifindex) {}
+	// The records know channels of 2.4 and 5 GHz only: a scan of other bands (6 GHz) would
+	// only take longer. Where the radio's channels cannot be read, every channel is scanned.
+	Nl80211Source(Nl80211 *nl, const WirelessInterface &w) : nl_(nl), ifindex_(w.ifindex)
+	{
+		if (nl80211Channels(nl_, w.wiphy, &channels_) < 0)
+			channels_.clear();
+	}
 	~Nl80211Source() override { nl80211Close(nl_); }
 	int trigger(const uint8_t *ssid, size_t ssidLen) override
 	{
-		return nl80211TriggerScan(nl_, ifindex_, ssid, ssidLen);
+		int started = nl80211TriggerScan(nl_, ifindex_, channels_, ssid, ssidLen);
+		// A channel that the regulatory domain has disabled since: every channel, from now
+		// on.
+		if (started == -EINVAL && !channels_.empty()) {
+			channels_.clear();
+			started = nl80211TriggerScan(nl_, ifindex_, channels_, ssid, ssidLen);
+		}
+		return started;
 	}
 	int wait(int stopFd, int timeoutMs) override
 	{
@@ -40,11 +53,12 @@ public:
 private:
 	Nl80211 *nl_;
 	unsigned ifindex_;
+	std::vector<uint32_t> channels_;
 };
 
 struct Survey {
-	Survey(Nl80211 *nl, unsigned ifindex, SurveySettings settings)
-	    : source(nl, ifindex), thread(&source, std::move(settings))
+	Survey(Nl80211 *nl, const WirelessInterface &w, SurveySettings settings)
+	    : source(nl, w), thread(&source, std::move(settings))
 	{
 	}
 	Nl80211Source source;
@@ -86,7 +100,7 @@ extern "C" int SS_Start(void)
 	settings.ifname = choice.chosen.name;
 	const char *every = getenv(EVERY_NETWORK_VARIABLE);
 	settings.everyNetwork = every && *every && strcmp(every, "0") != 0;
-	Survey *s = new Survey(nl, choice.chosen.ifindex, settings);
+	Survey *s = new Survey(nl, choice.chosen, settings);
 	const int started = s->thread.start();
 	if (started < 0) {
 		fprintf(stderr, "libhalyx: the survey thread did not start: %s\n",

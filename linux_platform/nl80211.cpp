@@ -114,18 +114,57 @@ int onInterface(nl_msg *msg, void *arg)
 {
 	auto *out = static_cast<std::vector<WirelessInterface> *>(arg);
 	nlattr *tb[NL80211_ATTR_MAX + 1];
-	uint32_t ifindex, iftype = 0;
+	uint32_t ifindex, iftype = 0, wiphy = 0;
 	if (!attributes(msg, tb) || !u32Of(tb[NL80211_ATTR_IFINDEX], &ifindex) ||
 	    !tb[NL80211_ATTR_IFNAME])
 		return NL_SKIP;
 	u32Of(tb[NL80211_ATTR_IFTYPE], &iftype);
+	u32Of(tb[NL80211_ATTR_WIPHY], &wiphy);
 	WirelessInterface w{};
 	w.ifindex = ifindex;
+	w.wiphy = wiphy;
 	const int len = nla_len(tb[NL80211_ATTR_IFNAME]);
 	memcpy(w.name, nla_data(tb[NL80211_ATTR_IFNAME]),
 	       len < IF_NAMESIZE - 1 ? len : IF_NAMESIZE - 1);
 	w.station = iftype == NL80211_IFTYPE_STATION;
 	out->push_back(w);
+	return NL_SKIP;
+}
+
+struct ChannelDump {
+	unsigned wiphy;
+	std::vector<uint32_t> *out;
+};
+
+int onWiphy(nl_msg *msg, void *arg)
+{
+	ChannelDump *dump = static_cast<ChannelDump *>(arg);
+	nlattr *tb[NL80211_ATTR_MAX + 1];
+	uint32_t wiphy;
+	if (!attributes(msg, tb) || !u32Of(tb[NL80211_ATTR_WIPHY], &wiphy) ||
+	    wiphy != dump->wiphy || !tb[NL80211_ATTR_WIPHY_BANDS])
+		return NL_SKIP;
+	nlattr *band;
+	int bandsLeft;
+	nla_for_each_nested(band, tb[NL80211_ATTR_WIPHY_BANDS], bandsLeft)
+	{
+		nlattr *bandAttrs[NL80211_BAND_ATTR_MAX + 1];
+		if (nla_parse_nested(bandAttrs, NL80211_BAND_ATTR_MAX, band, nullptr) != 0 ||
+		    !bandAttrs[NL80211_BAND_ATTR_FREQS])
+			continue;
+		nlattr *freq;
+		int freqsLeft;
+		nla_for_each_nested(freq, bandAttrs[NL80211_BAND_ATTR_FREQS], freqsLeft)
+		{
+			nlattr *f[NL80211_FREQUENCY_ATTR_MAX + 1];
+			uint32_t mhz;
+			if (nla_parse_nested(f, NL80211_FREQUENCY_ATTR_MAX, freq, nullptr) != 0 ||
+			    !u32Of(f[NL80211_FREQUENCY_ATTR_FREQ], &mhz) ||
+			    f[NL80211_FREQUENCY_ATTR_DISABLED] || bandOf(mhz) == BAND_OTHER)
+				continue;
+			dump->out->push_back(mhz);
+		}
+	}
 	return NL_SKIP;
 }
 
@@ -177,6 +216,11 @@ int onScanResult(nl_msg *msg, void *arg)
 	bytesOf(bss[NL80211_BSS_BEACON_IES], &e.beaconIes);
 	dump->out->push_back(std::move(e));
 	return NL_SKIP;
+}
+
+int anySequence(nl_msg *, void *)
+{
+	return NL_OK;
 }
 
 struct ScanWait {
@@ -253,7 +297,23 @@ int nl80211Interfaces(Nl80211 *nl, std::vector<WirelessInterface> *out)
 	return msg ? exchange(nl, msg, onInterface, out) : -ENOMEM;
 }
 
-int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex, const uint8_t *ssid, size_t ssidLen)
+int nl80211Channels(Nl80211 *nl, unsigned wiphy, std::vector<uint32_t> *out)
+{
+	nl_msg *msg = request(nl, NL80211_CMD_GET_WIPHY, NLM_F_DUMP, 0);
+	if (!msg)
+		return -ENOMEM;
+	// The split dump is the one that carries every band's channels on large radios.
+	if (nla_put_u32(msg, NL80211_ATTR_WIPHY, wiphy) < 0 ||
+	    nla_put_flag(msg, NL80211_ATTR_SPLIT_WIPHY_DUMP) < 0) {
+		nlmsg_free(msg);
+		return -ENOMEM;
+	}
+	ChannelDump dump{wiphy, out};
+	return exchange(nl, msg, onWiphy, &dump);
+}
+
+int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex, const std::vector<uint32_t> &channels,
+                       const uint8_t *ssid, size_t ssidLen)
 {
 	// Results of an earlier scan still queued would end the wait at once.
 	nl_cb *drain = nl_cb_alloc(NL_CB_DEFAULT);
@@ -273,6 +333,17 @@ int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex, const uint8_t *ssid, size_
 		return -ENOMEM;
 	}
 	nla_nest_end(msg, ssids);
+	if (!channels.empty()) {
+		nlattr *freqs = nla_nest_start(msg, NL80211_ATTR_SCAN_FREQUENCIES);
+		bool put = freqs != nullptr;
+		for (size_t i = 0; put && i < channels.size(); i++)
+			put = nla_put_u32(msg, static_cast<int>(i + 1), channels[i]) == 0;
+		if (!put) {
+			nlmsg_free(msg);
+			return -ENOMEM;
+		}
+		nla_nest_end(msg, freqs);
+	}
 	return exchange(nl, msg, nullptr, nullptr);
 }
 
@@ -283,6 +354,8 @@ int nl80211WaitScan(Nl80211 *nl, unsigned ifindex, int stopFd, int timeoutMs)
 	if (!cb)
 		return -ENOMEM;
 	nl_cb_set(cb, NL_CB_VALID, NL_CB_CUSTOM, onScanEvent, &wait);
+	// Notifications carry no sequence number of ours: a callback set of its own checks none.
+	nl_cb_set(cb, NL_CB_SEQ_CHECK, NL_CB_CUSTOM, anySequence, nullptr);
 	timespec start;
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	int result = -ETIMEDOUT;

@@ -14,6 +14,7 @@ struct Nl80211;
 
 struct WirelessInterface {
 	unsigned ifindex;
+	unsigned wiphy;
 	char name[IF_NAMESIZE];
 	bool station; // NL80211_IFTYPE_STATION
 };
@@ -24,10 +25,14 @@ void nl80211Close(Nl80211 *handle);
 
 int nl80211Interfaces(Nl80211 *handle, std::vector<WirelessInterface> *out);
 
-// Starts an active scan of every channel (NL80211_CMD_TRIGGER_SCAN) for every network and, where
-// ssidLen is not 0, for the network of that name: 0, -EPERM without CAP_NET_ADMIN, -EBUSY while
-// the kernel scans already.
-int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex, const uint8_t *ssid, size_t ssidLen);
+// The enabled channels of the radio wiphy on 2.4 and 5 GHz, in MHz, appended to out.
+int nl80211Channels(Nl80211 *handle, unsigned wiphy, std::vector<uint32_t> *out);
+
+// Starts an active scan (NL80211_CMD_TRIGGER_SCAN) of the channels given, every channel where
+// none is, for every network and, where ssidLen is not 0, for the network of that name: 0, -EPERM
+// without CAP_NET_ADMIN, -EBUSY while the kernel scans already.
+int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex, const std::vector<uint32_t> &channels,
+                       const uint8_t *ssid, size_t ssidLen);
 
 // Waits for the end of the scan on ifindex: 1 results are in, 0 aborted, -ETIMEDOUT, or
 // -ECANCELED when stopFd became readable.
