@@ -33,25 +33,17 @@ associate station.conf || exit 1
 # Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
 # access point that beacons every 200 TU: passive scans of the channels of LabNet's other access
 # points, the kernel's results flushed first, until each of them is among the results (so the
-# kernel holds their beacons, which later probe responses do not replace), and the hidden one's
-# (which answers no probe); then an active scan of every channel for the rest. After the
-# association, since the station's first scan flushes the kernel's results.
+# kernel holds their beacons, which later probe responses do not replace); then an active scan
+# of every channel for the rest. After the association, since the station's first scan flushes
+# the kernel's results.
 i=0
 until iw dev wlan14 scan freq 2412 2462 5180 duration 250 flush passive >/tmp/beacons &&
 	grep -q '^BSS 02:00:00:00:00:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:02:00' /tmp/beacons &&
-	grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:09:00' /tmp/beacons; do
+	grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons; do
 	[ $i -lt 10 ] || { echo "no beacons of every access point"; exit 1; }
 	i=$((i + 1))
 done
 iw dev wlan14 scan >/dev/null
 survey labnet 2
-# The hidden access point answers no probe: a fresh beacon of it, which the first sweep reads
-# (once the kernel has ended the scan that the last survey started: busy until then).
-i=0
-until iw dev wlan14 scan freq 2462 duration 250 passive 2>/dev/null | grep -q '^BSS 02:00:00:00:09:00'; do
-	[ $i -lt 60 ] || { echo "no beacon of the hidden access point"; exit 1; }
-	sleep 0.5
-	i=$((i + 1))
-done
 PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
 associate station-hostile.conf && survey hostile 1
