@@ -44,6 +44,7 @@ public:
 	{
 		return nl80211WaitScan(nl_, ifindex_, stopFd, timeoutMs);
 	}
+	void abort() override { nl80211AbortScan(nl_, ifindex_); }
 	int dump(std::vector<ScanEntry> *out) override
 	{
 		return nl80211GetScan(nl_, ifindex_, out);

@@ -347,6 +347,12 @@ int nl80211TriggerScan(Nl80211 *nl, unsigned ifindex, const std::vector<uint32_t
 	return exchange(nl, msg, nullptr, nullptr);
 }
 
+int nl80211AbortScan(Nl80211 *nl, unsigned ifindex)
+{
+	nl_msg *msg = request(nl, NL80211_CMD_ABORT_SCAN, 0, ifindex);
+	return msg ? exchange(nl, msg, nullptr, nullptr) : -ENOMEM;
+}
+
 int nl80211WaitScan(Nl80211 *nl, unsigned ifindex, int stopFd, int timeoutMs)
 {
 	ScanWait wait{ifindex, -1};

@@ -38,6 +38,9 @@ int nl80211TriggerScan(Nl80211 *handle, unsigned ifindex, const std::vector<uint
 // -ECANCELED when stopFd became readable.
 int nl80211WaitScan(Nl80211 *handle, unsigned ifindex, int stopFd, int timeoutMs);
 
+// Aborts the scan running on ifindex (NL80211_CMD_ABORT_SCAN).
+int nl80211AbortScan(Nl80211 *handle, unsigned ifindex);
+
 // The clock of the scan results' last-seen times (CLOCK_BOOTTIME), in ns.
 uint64_t nl80211BootNs();
 

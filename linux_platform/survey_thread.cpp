@@ -83,6 +83,8 @@ bool SurveyThread::scan(bool *stopped)
 	}
 	const int waited = source_->wait(stopFd_, settings_.scanWaitMs);
 	*stopped = waited == -ECANCELED;
+	if (*stopped)
+		source_->abort();
 	return waited == 1;
 }
 

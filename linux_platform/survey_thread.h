@@ -26,6 +26,8 @@ public:
 	// Waits for the scan's end: 1 results are in, 0 aborted, -ETIMEDOUT, -ECANCELED when
 	// stopFd became readable.
 	virtual int wait(int stopFd, int timeoutMs) = 0;
+	// Ends the scan that a stop left running, so that the radio is free for the next survey.
+	virtual void abort() = 0;
 	// The kernel's scan results, lastSeenNs on now()'s clock.
 	virtual int dump(std::vector<ScanEntry> *out) = 0;
 	virtual uint64_t now() = 0;

@@ -44,7 +44,8 @@ class FakeSource : public ScanSource
 public:
 	std::vector<int> triggerAnswers; // one per trigger, the last repeated; empty: 0
 	bool associated = true;
-	std::atomic<int> triggers{0}, waits{0}, dumps{0};
+	std::atomic<int> triggers{0}, waits{0}, dumps{0}, aborts{0};
+	bool scanRunsUntilStopped = false; // the wait ends by the stop alone
 
 	std::string askedFor; // the network name of the latest trigger
 
@@ -60,7 +61,7 @@ public:
 	{
 		waits++;
 		pollfd stop = {stopFd, POLLIN, 0};
-		return poll(&stop, 1, 0) > 0 ? -ECANCELED : 1;
+		return poll(&stop, 1, scanRunsUntilStopped ? -1 : 0) > 0 ? -ECANCELED : 1;
 	}
 	int dump(std::vector<ScanEntry> *out) override
 	{
@@ -73,6 +74,7 @@ public:
 		out->push_back(entry(99, -70, false, 1));
 		return 0;
 	}
+	void abort() override { aborts++; }
 	uint64_t now() override { return monotonicNs(); }
 };
 
@@ -203,6 +205,20 @@ TEST(SurveyThread, ScansThatTheKernelRefusesFallBackToItsCachedResults)
 			EXPECT_EQ(r.bssLostCount, r.bssid[4] == 99 ? table->sweepTotal - 1 : 0u);
 		}
 	}
+}
+
+TEST(SurveyThread, AStopDuringAScanAbortsIt)
+{
+	FakeSource source;
+	source.scanRunsUntilStopped = true;
+	Messages messages;
+	SurveyThread survey(&source, fast(messages.file));
+	ASSERT_EQ(survey.start(), 0);
+	ASSERT_TRUE(waitFor([&] { return source.waits == 1; }));
+	survey.stop();
+	EXPECT_EQ(source.aborts, 1);
+	EXPECT_EQ(source.dumps, 0);
+	EXPECT_EQ(messages.text(), "");
 }
 
 TEST(SurveyThread, NotAssociatedTheNameStaysEmptySaidOnce)
