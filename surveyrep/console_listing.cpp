@@ -13,7 +13,7 @@ const char *yesNo(bool value)
 }
 
 // The order in which the warnings are listed: the rate map warning before the basic rate one.
-const unsigned WARNING_ORDER[SS_WARNING_COUNT] = {
+constexpr unsigned WARNING_ORDER[SS_WARNING_COUNT] = {
         SS_WARN_BEACON_INTERVAL,
         SS_WARN_DTIM_PERIOD,
         SS_WARN_CAPABILITY,
@@ -37,7 +37,7 @@ const unsigned WARNING_ORDER[SS_WARNING_COUNT] = {
         SS_WARN_LOW_RATE,
 };
 
-enum : unsigned { CHANNEL_PAIRS_PER_LINE = 3 };
+constexpr unsigned CHANNEL_PAIRS_PER_LINE = 3;
 
 } // namespace
 

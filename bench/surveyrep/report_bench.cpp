@@ -28,9 +28,9 @@
 namespace
 {
 
-const char *const FOLDERS[] = {"/tmp", "/dev/shm"};
-const char REPORT_NAME[] = "sitesurvey.html";
-const int PROCESS_RUNS = 5;
+constexpr const char *FOLDERS[] = {"/tmp", "/dev/shm"};
+constexpr char REPORT_NAME[] = "sitesurvey.html";
+constexpr int PROCESS_RUNS = 5;
 
 std::string readAll(const std::string &path)
 {
@@ -49,7 +49,7 @@ std::string surveyJson(const SS_SurveyTable *table)
 		const SS_BssRecord &r = table->records[i];
 		json neighbors = json::array();
 		for (const NeighborEntry &e : r.neighbors)
-			if (e.apIndex != UNUSED_NEIGHBOR)
+			if (e.apIndex != SS_NO_AP_INDEX)
 				neighbors.push_back({{"apIndex", e.apIndex},
 				                     {"figureA", e.figureA},
 				                     {"figureB", e.figureB},

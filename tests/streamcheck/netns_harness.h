@@ -75,7 +75,7 @@ private:
 class HeldConsole
 {
 public:
-	static const int CAPACITY = 4096;
+	static constexpr int CAPACITY = 4096;
 	HeldConsole();
 	~HeldConsole();
 	HeldConsole(const HeldConsole &) = delete;
