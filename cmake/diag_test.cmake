@@ -29,6 +29,7 @@ function(diag_test name)
       set(target ${name}_test) # surveyrep_e2e_test, not surveyrep_surveyrep_e2e_test
     endif()
     add_executable(${target} ${name}_test.cpp ${arg_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     if(arg_OWN_MAIN)
       target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest)
     else()

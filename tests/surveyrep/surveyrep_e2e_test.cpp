@@ -1,5 +1,7 @@
 // surveyrep end to end: the built program against the libhalyx stand-in and small survey files,
 // run in a private mount namespace whose /var/log is a folder of the test.
+#include "tests/support/temp_folder.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -71,15 +73,8 @@ class Sandbox
 public:
 	Sandbox()
 	{
-		std::string templ = (fs::temp_directory_path() / "surveyrep-e2e-XXXXXX").string();
-		if (mkdtemp(&templ[0]))
-			dir = templ;
-		fs::create_directory(dir / "var-log");
-	}
-	~Sandbox()
-	{
-		std::error_code ignored;
-		fs::remove_all(dir, ignored);
+		if (!dir.empty())
+			fs::create_directory(dir / "var-log");
 	}
 	fs::path surveyPath() const { return dir / "survey.json"; }
 
@@ -140,7 +135,8 @@ public:
 		return result;
 	}
 
-	fs::path dir;
+	TempFolder folder{"surveyrep-e2e"};
+	fs::path dir = folder.path();
 
 private:
 	std::chrono::steady_clock::time_point started_;
