@@ -16,7 +16,8 @@ public:
 	explicit TempFolder(const std::string &prefix)
 	{
 		const char *tmp = getenv("TMPDIR");
-		std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+		std::string pattern =
+		        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
 		if (mkdtemp(&pattern[0]))
 			path_ = pattern;
 	}
