@@ -13,6 +13,7 @@ trap 'rm -rf "$dir"' EXIT
 cat >"$dir/faults.cpp" <<'CPP'
 #include <string.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,12 +25,14 @@ int faults(double d, const char *text)
 {
 	const int LOCAL_LIMIT = 2;
 	std::size_t n = std::strlen(text);
-	return (int)d + int(n) + LIMIT + WIDTH + LOCAL_LIMIT;
+	std::uint32_t word = 0;
+	return (int)d + int(n) + LIMIT + WIDTH + LOCAL_LIMIT + word;
 }
 CPP
 cat >"$dir/dialect.cpp" <<'CPP'
 #include <cstdlib>
 #include <cstring>
+#include <ios>
 #include <string>
 
 using Count = int;
@@ -42,7 +45,8 @@ int dialect(double d, const char *text)
 {
 	constexpr int LOCAL_LIMIT = 2;
 	const size_t n = strlen(text);
-	return static_cast<int>(d) + static_cast<int>(n) + LIMIT + WIDTH + LOCAL_LIMIT + ROUND;
+	const std::streamsize width = static_cast<std::streamsize>(n); // C++'s own type
+	return static_cast<int>(d) + static_cast<int>(width) + LIMIT + WIDTH + LOCAL_LIMIT + ROUND;
 }
 CPP
 
@@ -68,15 +72,16 @@ got=$(scripts/checks/tidy --root "$dir" "$dir/faults-build" 2>&1) && {
 	fail=1
 }
 want="$dir/faults.cpp:1:10: error: inclusion of deprecated C++ header 'string.h'; consider using 'cstring' instead [modernize-deprecated-headers]
-$dir/faults.cpp:6:1: error: use 'using' instead of 'typedef' [modernize-use-using]
-$dir/faults.cpp:7:1: warning: named constant that is not constexpr [dialect]
-$dir/faults.cpp:8:1: warning: anonymous enum: name its values as constexpr constants [dialect]
-$dir/faults.cpp:12:2: warning: named constant that is not constexpr [dialect]
-$dir/faults.cpp:13:2: warning: C library type qualified with std:: [dialect]
-$dir/faults.cpp:13:18: warning: C library name qualified with std:: [dialect]
-$dir/faults.cpp:14:9: error: C-style casts are discouraged; use static_cast [google-readability-casting]
-$dir/faults.cpp:14:18: error: C-style casts are discouraged; use static_cast [google-readability-casting]
-tidy: 9 findings against the dialect of CONTRIBUTING.md"
+$dir/faults.cpp:7:1: error: use 'using' instead of 'typedef' [modernize-use-using]
+$dir/faults.cpp:8:1: warning: named constant that is not constexpr [dialect]
+$dir/faults.cpp:9:1: warning: anonymous enum: name its values as constexpr constants [dialect]
+$dir/faults.cpp:13:2: warning: named constant that is not constexpr [dialect]
+$dir/faults.cpp:14:2: warning: C library type qualified with std:: [dialect]
+$dir/faults.cpp:14:18: warning: C library name qualified with std:: [dialect]
+$dir/faults.cpp:15:2: warning: C library type qualified with std:: [dialect]
+$dir/faults.cpp:16:9: error: C-style casts are discouraged; use static_cast [google-readability-casting]
+$dir/faults.cpp:16:18: error: C-style casts are discouraged; use static_cast [google-readability-casting]
+tidy: 10 findings against the dialect of CONTRIBUTING.md"
 if [ "$got" != "$want" ]; then
 	echo "tidy over the faults:" >&2
 	diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") >&2 || true
