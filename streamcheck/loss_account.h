@@ -33,7 +33,7 @@ struct DatagramMarks {
 	char tail[3];
 };
 
-DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, std::size_t length);
+DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, size_t length);
 void countLossRun(LossAccount &account, uint32_t runLength);
 float percentOf(unsigned long long part, unsigned long long whole);
 

@@ -3,10 +3,10 @@
 #include "streamcheck/receiver.h"
 
 #include "platform/stream_status.h"
-#include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/mode_shared.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -84,7 +84,7 @@ void receiveOne(const sigset_t &waitMask)
 	if (length <= 0)
 		return;
 	printMarks(stdout, accountDatagram(account, reinterpret_cast<const uint8_t *>(&datagram),
-	                                   std::size_t(length)));
+	                                   static_cast<size_t>(length)));
 }
 } // namespace
 

@@ -2,10 +2,10 @@
 #include "streamcheck/sender.h"
 
 #include "platform/stream_status.h"
-#include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/mode_shared.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,7 +33,7 @@ void sendTestDatagram()
 	datagram.sequenceNumber = sequenceCounter;
 
 	putchar(SENT_MARK);
-	if (sequenceCounter % int32_t(MARKS_PER_LINE) == 0)
+	if (sequenceCounter % static_cast<int32_t>(MARKS_PER_LINE) == 0)
 		putchar('\n');
 	if (sendto(streamSocket, &datagram, sizeof(datagram), 0,
 	           reinterpret_cast<const sockaddr *>(&destination), sizeof(destination)) < 0)

@@ -29,7 +29,7 @@ std::string selfPath()
 	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
 	if (n < 0)
 		return {};
-	return std::string(path, size_t(n));
+	return std::string(path, static_cast<size_t>(n));
 }
 
 namespace
@@ -75,7 +75,7 @@ template <typename Done> bool waitFor(Done done)
 std::string groupHex(const char *group)
 {
 	char hex[9];
-	snprintf(hex, sizeof(hex), "%08X", unsigned(inet_addr(group)));
+	snprintf(hex, sizeof(hex), "%08X", static_cast<unsigned>(inet_addr(group)));
 	return hex;
 }
 
@@ -99,7 +99,7 @@ void bindTo(int fd, uint16_t port)
 void enterOwnNetworkNamespace(int argc, char **argv)
 {
 	for (int i = 1; i < argc; i++)
-		if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+		if (strncmp(argv[i], "--gtest_list_tests", 18) == 0)
 			return;
 	if (!getenv(NAMESPACE_MARK)) {
 		setenv(NAMESPACE_MARK, "1", 1);
@@ -239,7 +239,7 @@ bool Program::readSome(int timeoutMs)
 		char buffer[4096];
 		ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
 		if (n > 0) {
-			into[i]->append(buffer, size_t(n));
+			into[i]->append(buffer, static_cast<size_t>(n));
 		} else {
 			close(fds[i].fd);
 			(i == 0 ? outFd : errFd) = -1;
@@ -264,8 +264,9 @@ bool Program::reap(int options)
 	rusage usage = {};
 	if (!reaped && pid > 0 && wait4(pid, &status, options, &usage) == pid) {
 		reaped = true;
-		cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-		             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+		cpuSeconds =
+		        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+		        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 	}
 	return reaped;
 }
@@ -343,7 +344,7 @@ std::string HeldConsole::release()
 		if (n == 0)
 			break; // the writer has closed its end
 		if (n > 0)
-			text.append(buffer, size_t(n));
+			text.append(buffer, static_cast<size_t>(n));
 	}
 	return text;
 }
@@ -401,7 +402,7 @@ unsigned long queuedOn(uint16_t port)
 {
 	std::ifstream in("/proc/net/udp");
 	char local[16];
-	snprintf(local, sizeof(local), ":%04X", unsigned(port));
+	snprintf(local, sizeof(local), ":%04X", static_cast<unsigned>(port));
 	unsigned long queued = 0;
 	std::string line;
 	std::getline(in, line);
@@ -442,7 +443,7 @@ bool MulticastSender::send(const std::vector<unsigned char> &bytes) const
 {
 	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
 	return sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to),
-	              sizeof(to)) == ssize_t(bytes.size());
+	              sizeof(to)) == static_cast<ssize_t>(bytes.size());
 }
 
 MulticastReceiver::MulticastReceiver(const char *group, uint16_t port)
@@ -469,7 +470,7 @@ Received MulticastReceiver::receive() const
 {
 	Received r;
 	pollfd p = {fd, POLLIN, 0};
-	if (poll(&p, 1, int(std::chrono::milliseconds(GUARD).count())) != 1)
+	if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(GUARD).count())) != 1)
 		return r;
 	unsigned char buffer[2048]; // larger than the datagram, to see one too long
 	alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(int)) * 4];
@@ -486,7 +487,7 @@ Received MulticastReceiver::receive() const
 	r.bytes.assign(buffer, buffer + n);
 	for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
 		if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
-			std::memcpy(&r.ttl, CMSG_DATA(c), sizeof(r.ttl));
+			memcpy(&r.ttl, CMSG_DATA(c), sizeof(r.ttl));
 	return r;
 }
 

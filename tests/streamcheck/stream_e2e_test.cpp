@@ -1,7 +1,7 @@
 // streamcheck end to end: the built program against our own test sender and test receiver, over
 // loopback multicast in a network namespace that this test makes for itself.
 #include "tests/streamcheck/netns_harness.h"
-#include "tests/streamcheck/test_datagrams.h"
+#include "tests/streamcheck/wire_datagrams.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -233,7 +233,7 @@ TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	ASSERT_TRUE(waitForMembership(GROUP, receiver));
 
 	const int LINE = 51; // 50 marks and the line end
-	const int opening = int(strlen(HEADER) + strlen(FILTER_LINE));
+	const int opening = static_cast<int>(strlen(HEADER) + strlen(FILTER_LINE));
 	const int fullLines = (HeldConsole::CAPACITY - opening) / LINE;
 	const int accounted = (fullLines + 1) * 50; // the next line's write blocks
 	MulticastSender sender(GROUP, PORT_NUMBER);
@@ -241,7 +241,8 @@ TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	for (int sequence = 1; sequence <= accounted; sequence++) {
 		ASSERT_TRUE(sender.send(sentBytes({sequence, TEST_DATAGRAM_SIZE})));
 		if (sequence % 50 == 0) {
-			ASSERT_TRUE(waitUntilRead(before + uint64_t(sequence), PORT_NUMBER));
+			ASSERT_TRUE(waitUntilRead(before + static_cast<uint64_t>(sequence),
+			                          PORT_NUMBER));
 		}
 	}
 	ASSERT_TRUE(console.waitUntilWaiting(opening + fullLines * LINE));
@@ -276,23 +277,21 @@ TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
 	BlockingSocket portTaken(PORT_NUMBER);
 	const struct {
 		const char *name;
-		const char *group;
 		const char *port;
-		const char *out;
+		bool multicastRoute;
 		const char *err;
 	} cases[] = {
-	        {"port taken without address reuse", GROUP, PORT,
-	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
+	        {"port taken without address reuse", PORT, true,
 	         "bind() failed: Address already in use\n"},
-	        {"not a multicast group", "10.1.2.3", "5001",
-	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
-	         "setsockopt() failed: Invalid argument\n"},
+	        {"no route for the group, so no interface to join it on", "5001", false,
+	         "setsockopt() failed: No such device\n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		trace.clear();
-		Outcome outcome = start({"-r", c.group, c.port}).finish();
-		EXPECT_EQ(outcome.out, c.out);
+		ASSERT_TRUE(multicastRoute(c.multicastRoute));
+		Outcome outcome = start({"-r", GROUP, c.port}).finish();
+		EXPECT_EQ(outcome.out, std::string(HEADER) + FILTER_LINE);
 		EXPECT_EQ(outcome.err, c.err);
 		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
 		EXPECT_EQ(trace.lines(), RECEIVER_START_TRACE) << "statuses are left as set";
@@ -320,6 +319,15 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 	         "",
 	         "streamcheck: 239.100.100.100... is not a multicast group (a.b.c.d, at most 15 "
 	         "characters)\n",
+	         1},
+	        {{"-r", "10.1.2.3", "900"},
+	         "",
+	         "streamcheck: 10.1.2.3 is not a multicast group (224.0.0.0 to 239.255.255.255)\n",
+	         1},
+	        {{"-s", "240.0.0.1", "900"},
+	         "",
+	         "streamcheck: 240.0.0.1 is not a multicast group (224.0.0.0 to "
+	         "239.255.255.255)\n",
 	         1},
 	};
 	for (const auto &c : cases) {
@@ -430,7 +438,7 @@ TEST_F(StreamcheckEndToEnd, FailedSendsKeepTheirNumbers)
 	Received first = listener.receive();
 	ASSERT_TRUE(first.ok);
 	int32_t firstNumber = 0;
-	std::memcpy(&firstNumber, first.bytes.data() + 4, sizeof(firstNumber));
+	memcpy(&firstNumber, first.bytes.data() + 4, sizeof(firstNumber));
 	EXPECT_GT(firstNumber, 1);
 	expectTestDatagram(first, firstNumber);
 	Received next = listener.receive();
