@@ -10,7 +10,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,43 +23,51 @@ volatile sig_atomic_t stopRequested;
 namespace
 {
 const char END_LINE[] = "-------------------------------------------------\n";
+// A closed terminal or ssh session (SIGHUP) and a plain kill (SIGTERM) end the run as Ctrl-C
+// does, so that the statuses are reset; an inherited SIG_IGN of those two is kept (nohup).
+const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+enum { SOCKET_WAIT, SIGNAL_WAIT, WAITS };
 
 LossAccount account;
+int stopSignals = -1;
 
-// SIGINT stays blocked except inside the wait, which unblocks it atomically: an interrupt that
-// comes just before the wait then ends that wait instead of being noticed only after the next
-// datagram. Returns the mask to wait with.
-sigset_t installInterruptHandler()
+bool ignoredAtStart(int signalNumber)
+{
+	struct sigaction inherited = {};
+	return sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}
+
+// The stop signals stay blocked from here to the end and arrive through a signalfd that the
+// wait polls beside the socket. A wait that finds datagrams ready reports a pending signal in the
+// same call, so under a steady stream it is taken at the next loop test without a system call of
+// its own, and no signal ever interrupts a write to the console. The handler is installed so that
+// a signal ignored by the parent (a background job's SIGINT) is still queued while blocked.
+void openStopSignals()
 {
 	struct sigaction action = {};
 	action.sa_handler = onInterrupt;
 	sigemptyset(&action.sa_mask);
-	action.sa_flags = 0; // no SA_RESTART: the wait must end on the signal
-	sigaction(SIGINT, &action, nullptr);
-
-	sigset_t interrupt, waitMask;
-	sigemptyset(&interrupt);
-	sigaddset(&interrupt, SIGINT);
-	sigprocmask(SIG_BLOCK, &interrupt, &waitMask);
-	sigdelset(&waitMask, SIGINT);
-	return waitMask;
+	sigset_t stop;
+	sigemptyset(&stop);
+	for (int s : STOP_SIGNALS) {
+		if (s != SIGINT && ignoredAtStart(s))
+			continue;
+		sigaction(s, &action, nullptr);
+		sigaddset(&stop, s);
+	}
+	sigprocmask(SIG_BLOCK, &stop, nullptr);
+	// A reader of the marks that goes away costs the marks, not the end.
+	signal(SIGPIPE, SIG_IGN);
+	stopSignals = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
+	if (stopSignals < 0)
+		failWith("signalfd() failed");
 }
 
-// The loop test. A wait that finds a datagram ready returns without taking a pending interrupt
-// (the blocking mask is back before it could be delivered), so under a steady stream the
-// interrupt would wait for a pause in the stream: a pending one is taken here, after the
-// datagram before it has been accounted.
-bool interruptRequested(const sigset_t &waitMask)
+void takeStopSignal()
 {
-	if (stopRequested)
-		return true;
-	sigset_t pending;
-	if (sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1) {
-		sigset_t blocked;
-		sigprocmask(SIG_SETMASK, &waitMask, &blocked); // onInterrupt runs here
-		sigprocmask(SIG_SETMASK, &blocked, nullptr);
-	}
-	return stopRequested;
+	signalfd_siginfo taken = {};
+	if (read(stopSignals, &taken, sizeof(taken)) == static_cast<ssize_t>(sizeof(taken)))
+		onInterrupt(static_cast<int>(taken.ssi_signo));
 }
 
 void setMembership(int option, const ip_mreq &membership)
@@ -67,17 +76,21 @@ void setMembership(int option, const ip_mreq &membership)
 		failWith("setsockopt() failed");
 }
 
-void receiveOne(const sigset_t &waitMask)
+void receiveOne()
 {
 	TestDatagram datagram = {};
 	sockaddr_in from = {};
 	socklen_t fromLength = sizeof(from);
 
-	fd_set readable;
-	FD_ZERO(&readable);
-	FD_SET(streamSocket, &readable);
-	if (pselect(streamSocket + 1, &readable, nullptr, nullptr, nullptr, &waitMask) <= 0 ||
-	    !FD_ISSET(streamSocket, &readable))
+	pollfd waits[WAITS] = {{streamSocket, POLLIN, 0}, {stopSignals, POLLIN, 0}};
+	if (poll(waits, WAITS, -1) <= 0)
+		return;
+	if (waits[SIGNAL_WAIT].revents != 0) {
+		takeStopSignal();
+		return;
+	}
+	// What select reports as readable: a pending socket error is taken by the receive.
+	if ((waits[SOCKET_WAIT].revents & (POLLIN | POLLERR)) == 0)
 		return;
 	ssize_t length = recvfrom(streamSocket, &datagram, sizeof(datagram), 0,
 	                          reinterpret_cast<sockaddr *>(&from), &fromLength);
@@ -97,7 +110,7 @@ int runReceiver(const char *group, const char *port)
 {
 	account = {};
 	stopRequested = 0;
-	sigset_t waitMask = installInterruptHandler();
+	openStopSignals();
 
 	uint16_t portNumber = portFromText(port);
 	groupToMac(group);
@@ -131,8 +144,8 @@ int runReceiver(const char *group, const char *port)
 	membership.imr_interface.s_addr = htonl(INADDR_ANY);
 	setMembership(IP_ADD_MEMBERSHIP, membership);
 
-	while (!interruptRequested(waitMask))
-		receiveOne(waitMask);
+	while (!stopRequested)
+		receiveOne();
 
 	printf("\n");
 	printf("%s", END_LINE);
@@ -144,5 +157,6 @@ int runReceiver(const char *group, const char *port)
 	setRTPStreamsStatus(0);
 	setDSPChannelsStatus(0);
 	close(streamSocket);
+	close(stopSignals);
 	return 0;
 }

@@ -178,11 +178,12 @@ Program Program::start(const std::string &path, const std::vector<std::string> &
 {
 	Program p;
 	int outPipe[2], errPipe[2];
+	if (pipe2(errPipe, O_CLOEXEC) < 0)
+		return p;
 	if (outputFile) {
-		outPipe[0] = errPipe[0] = -1;
+		outPipe[0] = -1;
 		outPipe[1] = open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		errPipe[1] = fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
-	} else if (pipe2(outPipe, O_CLOEXEC) < 0 || pipe2(errPipe, O_CLOEXEC) < 0) {
+	} else if (pipe2(outPipe, O_CLOEXEC) < 0) {
 		return p;
 	}
 	std::vector<std::string> words = runnerWords();
@@ -278,8 +279,20 @@ bool Program::hasExited()
 
 void Program::interrupt() const
 {
+	sendSignal(SIGINT);
+}
+
+void Program::sendSignal(int signalNumber) const
+{
 	if (pid > 0 && !reaped)
-		kill(pid, SIGINT);
+		kill(pid, signalNumber);
+}
+
+void Program::closeOutput()
+{
+	if (outFd >= 0)
+		close(outFd);
+	outFd = -1;
 }
 
 Outcome Program::finish()

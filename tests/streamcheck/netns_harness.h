@@ -44,7 +44,7 @@ struct Outcome {
 class Program
 {
 public:
-	// With outputFile, standard output and error go to that file instead of to this process.
+	// With outputFile, standard output goes to that file instead of to this process.
 	static Program start(const std::string &path, const std::vector<std::string> &args,
 	                     const std::string &tracePath, const char *outputFile = nullptr);
 	Program(Program &&other) noexcept;
@@ -56,6 +56,9 @@ public:
 	const std::string &output() const { return out; }
 	bool hasExited();
 	void interrupt() const;
+	void sendSignal(int signalNumber) const;
+	// Closes this end of the program's standard output: its reader goes away.
+	void closeOutput();
 	Outcome finish();
 
 private:

@@ -4,11 +4,15 @@
 #include "tests/streamcheck/wire_datagrams.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -207,18 +211,118 @@ TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 }
 
 // The wait for data is not restarted after the signal: the receiver ends without another
-// datagram.
-TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
+// datagram. A hang-up (a dropped ssh session) and a kill end it alike, statuses reset.
+TEST_F(StreamcheckEndToEnd, StopSignalWhileWaitingEndsTheReceiver)
+{
+	for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+		SCOPED_TRACE(strsignal(signalNumber));
+		trace.clear();
+		Program receiver = start({"-r", GROUP, PORT});
+		ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+		receiver.sendSignal(signalNumber);
+		Outcome outcome = receiver.finish();
+		EXPECT_EQ(outcome.out, receiverOutput("", NOTHING_RECEIVED));
+		EXPECT_EQ(outcome.err, "");
+		EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+		EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
+		EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+	}
+}
+
+// Started under nohup, the receiver keeps the hang-up ignored and goes on receiving.
+TEST_F(StreamcheckEndToEnd, HangUpIgnoredAtStartStaysIgnored)
+{
+	struct sigaction ignore = {}, before = {};
+	ignore.sa_handler = SIG_IGN;
+	sigaction(SIGHUP, &ignore, &before);
+	Program receiver = start({"-r", GROUP, PORT});
+	sigaction(SIGHUP, &before, nullptr);
+	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	receiver.sendSignal(SIGHUP);
+	MulticastSender sender(GROUP, PORT_NUMBER);
+	const uint64_t readBefore = udpDatagramsRead();
+	ASSERT_TRUE(sender.send(sentBytes({1, TEST_DATAGRAM_SIZE})));
+	ASSERT_TRUE(waitUntilRead(readBefore + 1, PORT_NUMBER));
+	receiver.interrupt();
+	Outcome outcome = receiver.finish();
+	EXPECT_EQ(outcome.out.substr(0, strlen(HEADER) + strlen(FILTER_LINE) + 2),
+	          std::string(HEADER) + FILTER_LINE + "r\n");
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+}
+
+// A reader of the marks that goes away costs the marks, not the end: the group is left and the
+// statuses reset, and that is no failure.
+TEST_F(StreamcheckEndToEnd, ReaderGoneStillEndsCleanly)
 {
 	Program receiver = start({"-r", GROUP, PORT});
 	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	ASSERT_TRUE(receiver.readUntil(FILTER_LINE));
+	receiver.closeOutput();
 	receiver.interrupt();
 	Outcome outcome = receiver.finish();
-	EXPECT_EQ(outcome.out, receiverOutput("", NOTHING_RECEIVED));
 	EXPECT_EQ(outcome.err, "");
 	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
-	EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+	EXPECT_FALSE(isMember(GROUP));
+}
+
+// Descriptors 3 to upTo held open on /dev/null and inherited by the programs started meanwhile.
+class InheritedDescriptors
+{
+public:
+	explicit InheritedDescriptors(int upTo)
+	{
+		rlimit limit = {};
+		getrlimit(RLIMIT_NOFILE, &limit);
+		saved = limit;
+		if (limit.rlim_cur < static_cast<rlim_t>(upTo) + 64) {
+			limit.rlim_cur = static_cast<rlim_t>(upTo) + 64;
+			raised = setrlimit(RLIMIT_NOFILE, &limit) == 0;
+		}
+		const int null = open("/dev/null", O_RDONLY);
+		for (int fd = 3; fd <= upTo; fd++)
+			if (fcntl(fd, F_GETFD) == -1 && dup2(null, fd) == fd)
+				held.push_back(fd);
+		if (null >= 0 && fcntl(null, F_GETFD) != -1 &&
+		    std::find(held.begin(), held.end(), null) == held.end())
+			close(null);
+	}
+	~InheritedDescriptors()
+	{
+		for (int fd : held)
+			close(fd);
+		if (raised)
+			setrlimit(RLIMIT_NOFILE, &saved);
+	}
+	bool holds(int fd) const { return std::find(held.begin(), held.end(), fd) != held.end(); }
+
+private:
+	std::vector<int> held;
+	rlimit saved = {};
+	bool raised = false;
+};
+
+// Past FD_SETSIZE (1024) a select set cannot name the socket; the wait must still see it.
+TEST_F(StreamcheckEndToEnd, ReceiverWithSocketPastDescriptor1023)
+{
+	const int UP_TO = 1100;
+	Program receiver = [&] {
+		InheritedDescriptors inherited(UP_TO);
+		EXPECT_TRUE(inherited.holds(UP_TO)) << "the descriptor limit allows no more";
+		return start({"-r", GROUP, PORT});
+	}();
+	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	MulticastSender sender(GROUP, PORT_NUMBER);
+	const uint64_t before = udpDatagramsRead();
+	for (const Datagram &d : inOrder(1, 3))
+		ASSERT_TRUE(sender.send(sentBytes(d)));
+	ASSERT_TRUE(waitUntilRead(before + 3, PORT_NUMBER));
+	receiver.interrupt();
+	Outcome outcome = receiver.finish();
+	EXPECT_EQ(outcome.out.substr(0, strlen(HEADER) + strlen(FILTER_LINE) + 4),
+	          std::string(HEADER) + FILTER_LINE + "rrr\n");
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
 }
 
 // An interrupt that comes while datagrams are queued ends the receiver at the next loop test:
