@@ -174,7 +174,8 @@ std::vector<std::string> TraceFile::lines() const
 }
 
 Program Program::start(const std::string &path, const std::vector<std::string> &args,
-                       const std::string &tracePath, const char *outputFile)
+                       const std::string &tracePath, const char *outputFile,
+                       const std::function<void()> &beforeExec)
 {
 	Program p;
 	int outPipe[2], errPipe[2];
@@ -195,6 +196,8 @@ Program Program::start(const std::string &path, const std::vector<std::string> &
 		dup2(outPipe[1], STDOUT_FILENO);
 		dup2(errPipe[1], STDERR_FILENO);
 		setenv(TRACE_VARIABLE, tracePath.c_str(), 1);
+		if (beforeExec)
+			beforeExec();
 		execWords(words);
 	}
 	close(outPipe[1]);

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -400,6 +402,53 @@ TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
 		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
 		EXPECT_EQ(trace.lines(), RECEIVER_START_TRACE) << "statuses are left as set";
 	}
+}
+
+// Output that could not be written is a failure, reported once at the end; the run itself
+// ends as it would have (the receiver's statuses reset).
+TEST_F(StreamcheckEndToEnd, OutputThatFailedEndsWithStatusOne)
+{
+	const struct {
+		std::vector<std::string> args;
+		std::vector<std::string> trace;
+	} cases[] = {
+	        {{}, {}},
+	        {{"-r", GROUP, PORT}, RECEIVER_TRACE},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args.empty() ? "usage" : "receiver");
+		trace.clear();
+		Program program =
+		        Program::start(STREAMCHECK_PROGRAM, c.args, trace.path(), "/dev/full");
+		if (!c.args.empty()) {
+			ASSERT_TRUE(waitForMembership(GROUP, program)) << program.finish().err;
+			program.interrupt();
+		}
+		Outcome outcome = program.finish();
+		EXPECT_EQ(outcome.err, "streamcheck: standard output: write error\n");
+		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+		EXPECT_EQ(trace.lines(), c.trace);
+	}
+}
+
+// A closed standard output with no /dev/null to put there: one line that says so, nothing done.
+TEST_F(StreamcheckEndToEnd, NullDeviceThatCannotBeOpenedIsNamed)
+{
+	Program program =
+	        Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(), nullptr, [] {
+		        if (unshare(CLONE_NEWNS) != 0 ||
+		            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+		            mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+			        _exit(99);
+		        close(STDOUT_FILENO);
+	        });
+	Outcome outcome = program.finish();
+	ASSERT_FALSE(exitedWith(outcome.status, 99)) << "no mount namespace for the test";
+	EXPECT_EQ(outcome.err,
+	          "streamcheck: cannot open /dev/null for closed descriptor 1: No such "
+	          "file or directory\n");
+	EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+	EXPECT_TRUE(trace.lines().empty());
 }
 
 TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
