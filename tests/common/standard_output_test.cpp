@@ -59,8 +59,8 @@ TEST(StandardOutput, FailedOutputEndsWithStatusOneAndItsReason)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		ChildRun run =
-		        runInChild([&] { return printThenFinish(c.output, c.buffering, c.status); });
+		ChildRun run = runInChild(
+		        [&] { return printThenFinish(c.output, c.buffering, c.status); });
 		EXPECT_EQ(run.status, c.expectedStatus);
 		EXPECT_EQ(run.err, c.err);
 	}
