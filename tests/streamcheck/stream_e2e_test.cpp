@@ -268,51 +268,28 @@ TEST_F(StreamcheckEndToEnd, ReaderGoneStillEndsCleanly)
 	EXPECT_FALSE(isMember(GROUP));
 }
 
-// Descriptors 3 to upTo held open on /dev/null and inherited by the programs started meanwhile.
-class InheritedDescriptors
+// In the child before exec: every descriptor from 3 to upTo on /dev/null, inherited, so that
+// the program's first own descriptor is upTo + 1.
+void takeDescriptorsUpTo(int upTo)
 {
-public:
-	explicit InheritedDescriptors(int upTo)
-	{
-		rlimit limit = {};
-		getrlimit(RLIMIT_NOFILE, &limit);
-		saved = limit;
-		if (limit.rlim_cur < static_cast<rlim_t>(upTo) + 64) {
-			limit.rlim_cur = static_cast<rlim_t>(upTo) + 64;
-			raised = setrlimit(RLIMIT_NOFILE, &limit) == 0;
-		}
-		const int null = open("/dev/null", O_RDONLY);
-		for (int fd = 3; fd <= upTo; fd++)
-			if (fcntl(fd, F_GETFD) == -1 && dup2(null, fd) == fd)
-				held.push_back(fd);
-		if (null >= 0 && fcntl(null, F_GETFD) != -1 &&
-		    std::find(held.begin(), held.end(), null) == held.end())
-			close(null);
-	}
-	~InheritedDescriptors()
-	{
-		for (int fd : held)
-			close(fd);
-		if (raised)
-			setrlimit(RLIMIT_NOFILE, &saved);
-	}
-	bool holds(int fd) const { return std::find(held.begin(), held.end(), fd) != held.end(); }
-
-private:
-	std::vector<int> held;
-	rlimit saved = {};
-	bool raised = false;
-};
+	rlimit limit = {};
+	getrlimit(RLIMIT_NOFILE, &limit);
+	limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(upTo) + 64);
+	const int null = open("/dev/null", O_RDONLY);
+	if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || null < 0)
+		_exit(98);
+	for (int fd = 3; fd <= upTo; fd++)
+		if (fd != null && dup2(null, fd) != fd)
+			_exit(98);
+	if (null > upTo)
+		close(null);
+}
 
 // Past FD_SETSIZE (1024) a select set cannot name the socket; the wait must still see it.
 TEST_F(StreamcheckEndToEnd, ReceiverWithSocketPastDescriptor1023)
 {
-	const int UP_TO = 1100;
-	Program receiver = [&] {
-		InheritedDescriptors inherited(UP_TO);
-		EXPECT_TRUE(inherited.holds(UP_TO)) << "the descriptor limit allows no more";
-		return start({"-r", GROUP, PORT});
-	}();
+	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
+	                                  nullptr, [] { takeDescriptorsUpTo(1100); });
 	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
 	MulticastSender sender(GROUP, PORT_NUMBER);
 	const uint64_t before = udpDatagramsRead();
