@@ -2,7 +2,7 @@
 #ifndef PLATFORM_SITE_SURVEY_H
 #define PLATFORM_SITE_SURVEY_H
 
-// Laid out by the platform library; surveyrep/survey_records.h gives the layouts.
+// Laid out by the platform library; platform/survey_records.h gives the layouts.
 struct SS_BssRecord;
 struct SS_SurveyTable;
 

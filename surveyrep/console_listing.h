@@ -3,7 +3,7 @@
 #ifndef SURVEYREP_CONSOLE_LISTING_H
 #define SURVEYREP_CONSOLE_LISTING_H
 
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <cstdint>
 #include <cstdio>

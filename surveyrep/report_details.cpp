@@ -2,6 +2,7 @@
 // channels and power, and warnings.
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
+#include "surveyrep/survey_names.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #ifndef SURVEYREP_REPORT_PARTS_H
 #define SURVEYREP_REPORT_PARTS_H
 
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <cstdint>
 #include <cstdio>

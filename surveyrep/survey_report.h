@@ -2,7 +2,7 @@
 #ifndef SURVEYREP_SURVEY_REPORT_H
 #define SURVEYREP_SURVEY_REPORT_H
 
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 
 #include "common/decimal_number.h"
 #include "platform/site_survey.h"
+#include "platform/survey_records.h"
 #include "surveyrep/console_listing.h"
-#include "surveyrep/survey_records.h"
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
 

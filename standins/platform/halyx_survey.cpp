@@ -1,9 +1,9 @@
 // libhalyx stand-in: the site survey calls, serving the survey file that PLATFORM_STANDIN_SURVEY
 // names, or the built-in sample survey.
 #include "platform/site_survey.h"
+#include "platform/survey_records.h"
 #include "standins/platform/survey_file.h"
 #include "standins/platform/trace.h"
-#include "surveyrep/survey_records.h"
 
 #include <cerrno>
 #include <chrono>

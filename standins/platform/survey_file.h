@@ -3,7 +3,7 @@
 #ifndef STANDINS_PLATFORM_SURVEY_FILE_H
 #define STANDINS_PLATFORM_SURVEY_FILE_H
 
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 #ifndef TESTS_SURVEYREP_SURVEY_FIXTURE_H
 #define TESTS_SURVEYREP_SURVEY_FIXTURE_H
 
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <cstddef>
 #include <memory>

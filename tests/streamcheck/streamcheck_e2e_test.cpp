@@ -79,7 +79,7 @@ std::string receiverOutput(const std::string &marks, const std::string &block)
 	return std::string(HEADER) + FILTER_LINE + marks + "\n" + END_LINE + block;
 }
 
-class StreamcheckEndToEnd : public ::testing::Test
+class EndToEnd : public ::testing::Test
 {
 protected:
 	void SetUp() override
@@ -112,7 +112,7 @@ std::vector<unsigned char> sentBytes(const Datagram &d)
 	return bytes;
 }
 
-TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
+TEST_F(EndToEnd, ReceiverMarksAndCountsCraftedStreams)
 {
 	const CraftedStream cases[] = {
 	        {"losses, a short datagram, an empty one and a repeat",
@@ -214,7 +214,7 @@ TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 
 // The wait for data is not restarted after the signal: the receiver ends without another
 // datagram. A hang-up (a dropped ssh session) and a kill end it alike, statuses reset.
-TEST_F(StreamcheckEndToEnd, StopSignalWhileWaitingEndsTheReceiver)
+TEST_F(EndToEnd, StopSignalWhileWaitingEndsTheReceiver)
 {
 	for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
 		SCOPED_TRACE(strsignal(signalNumber));
@@ -232,7 +232,7 @@ TEST_F(StreamcheckEndToEnd, StopSignalWhileWaitingEndsTheReceiver)
 }
 
 // Started under nohup, the receiver keeps the hang-up ignored and goes on receiving.
-TEST_F(StreamcheckEndToEnd, HangUpIgnoredAtStartStaysIgnored)
+TEST_F(EndToEnd, HangUpIgnoredAtStartStaysIgnored)
 {
 	struct sigaction ignore = {}, before = {};
 	ignore.sa_handler = SIG_IGN;
@@ -254,7 +254,7 @@ TEST_F(StreamcheckEndToEnd, HangUpIgnoredAtStartStaysIgnored)
 
 // A reader of the marks that goes away costs the marks, not the end: the group is left and the
 // statuses reset, and that is no failure.
-TEST_F(StreamcheckEndToEnd, ReaderGoneStillEndsCleanly)
+TEST_F(EndToEnd, ReaderGoneStillEndsCleanly)
 {
 	Program receiver = start({"-r", GROUP, PORT});
 	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
@@ -286,7 +286,7 @@ void takeDescriptorsUpTo(int upTo)
 }
 
 // Past FD_SETSIZE (1024) a select set cannot name the socket; the wait must still see it.
-TEST_F(StreamcheckEndToEnd, ReceiverWithSocketPastDescriptor1023)
+TEST_F(EndToEnd, ReceiverWithSocketPastDescriptor1023)
 {
 	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
 	                                  nullptr, [] { takeDescriptorsUpTo(1100); });
@@ -308,7 +308,7 @@ TEST_F(StreamcheckEndToEnd, ReceiverWithSocketPastDescriptor1023)
 // the wait, which finds a datagram ready, does not take it. The receiver is held at a known
 // datagram by a console that takes nothing (its write blocks with SIGINT blocked), more datagrams
 // are queued behind it, and then SIGINT comes: none of those may be accounted.
-TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
+TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 {
 	HeldConsole console;
 	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
@@ -355,7 +355,7 @@ TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 }
 
-TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
+TEST_F(EndToEnd, ReceiverFailuresEndWithStatusOne)
 {
 	BlockingSocket portTaken(PORT_NUMBER);
 	const struct {
@@ -383,7 +383,7 @@ TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
 
 // Output that could not be written is a failure, reported once at the end; the run itself
 // ends as it would have (the receiver's statuses reset).
-TEST_F(StreamcheckEndToEnd, OutputThatFailedEndsWithStatusOne)
+TEST_F(EndToEnd, OutputThatFailedEndsWithStatusOne)
 {
 	const struct {
 		std::vector<std::string> args;
@@ -409,7 +409,7 @@ TEST_F(StreamcheckEndToEnd, OutputThatFailedEndsWithStatusOne)
 }
 
 // A closed standard output with no /dev/null to put there: one line that says so, nothing done.
-TEST_F(StreamcheckEndToEnd, NullDeviceThatCannotBeOpenedIsNamed)
+TEST_F(EndToEnd, NullDeviceThatCannotBeOpenedIsNamed)
 {
 	Program program =
 	        Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(), nullptr, [] {
@@ -428,7 +428,7 @@ TEST_F(StreamcheckEndToEnd, NullDeviceThatCannotBeOpenedIsNamed)
 	EXPECT_TRUE(trace.lines().empty());
 }
 
-TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
+TEST_F(EndToEnd, UsageAndRefusedGroups)
 {
 	const struct {
 		std::vector<std::string> args;
@@ -476,7 +476,7 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 }
 
 // A port text that reads as 0 would bind a random port or send where nothing can be sent.
-TEST_F(StreamcheckEndToEnd, PortsThatReadAsZeroAreRefused)
+TEST_F(EndToEnd, PortsThatReadAsZeroAreRefused)
 {
 	const char *const ports[] = {"",  "abc",    "0x10",      "65536",
 	                             "0", "-65536", "131072abc", "-99999999999"};
@@ -504,7 +504,7 @@ void expectTestDatagram(const Received &r, int32_t sequence)
 	EXPECT_EQ(r.ttl, 30);
 }
 
-TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
+TEST_F(EndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 {
 	const struct {
 		const char *mode;
@@ -543,7 +543,7 @@ TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 }
 
 // Without a route for the group every send fails.
-TEST_F(StreamcheckEndToEnd, SendFailureMarks)
+TEST_F(EndToEnd, SendFailureMarks)
 {
 	ASSERT_TRUE(multicastRoute(false));
 	Program sender = start({"-s", GROUP, PORT});
@@ -558,7 +558,7 @@ TEST_F(StreamcheckEndToEnd, SendFailureMarks)
 
 // Without a route for the group every send fails; once the route is back the stream goes on with
 // the numbers that the failed datagrams did not use up.
-TEST_F(StreamcheckEndToEnd, FailedSendsKeepTheirNumbers)
+TEST_F(EndToEnd, FailedSendsKeepTheirNumbers)
 {
 	MulticastReceiver listener(GROUP, PORT_NUMBER);
 	ASSERT_TRUE(multicastRoute(false));

@@ -1,5 +1,5 @@
 // The neighbour lookup over a record's neighbour entries.
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <gtest/gtest.h>
 

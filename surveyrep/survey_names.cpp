@@ -1,5 +1,5 @@
-// Name tables of the survey records, and the neighbour lookup.
-#include "surveyrep/survey_records.h"
+// Name tables of the survey records' codes and bits.
+#include "surveyrep/survey_names.h"
 
 const char *const cipherNames[SS_CIPHER_COUNT] = {
         "None", "WEP40", "WEP104", "TKIP", "CCMP", "TOVIK_ALMER", "TOVIK", "ALMER",
@@ -15,8 +15,6 @@ const char *const accessCategoryNames[SS_AC_COUNT] = {
         "Video",
         "Voice",
 };
-
-const uint8_t rateValues[SS_RATE_COUNT] = {1, 2, 5, 6, 9, 11, 12, 18, 24, 36, 48, 54};
 
 const char *const warningNames[SS_WARNING_COUNT] = {
         "beaconInterval",
@@ -41,12 +39,3 @@ const char *const warningNames[SS_WARNING_COUNT] = {
         "privacy",
         "lowRate",
 };
-
-const NeighborEntry *findNeighbor(const SS_BssRecord *record, int apIndex)
-{
-	const uint16_t wanted = static_cast<uint16_t>(apIndex);
-	for (const NeighborEntry &entry : record->neighbors)
-		if (entry.apIndex == wanted)
-			return &entry;
-	return nullptr;
-}

@@ -1,7 +1,7 @@
 // The libhalyx stand-in's survey: survey files laid out as the platform library lays out its
 // results, the built-in sample, and how records and the table are handed out.
 #include "platform/site_survey.h"
-#include "surveyrep/survey_records.h"
+#include "platform/survey_records.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

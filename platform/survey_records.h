@@ -1,6 +1,7 @@
-// Survey results as the platform library lays them out in memory, and their name tables.
-#ifndef SURVEYREP_SURVEY_RECORDS_H
-#define SURVEYREP_SURVEY_RECORDS_H
+// Survey results as the platform library lays them out in memory: the format between the tool and
+// any platform library.
+#ifndef PLATFORM_SURVEY_RECORDS_H
+#define PLATFORM_SURVEY_RECORDS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -148,7 +149,7 @@ enum : uint32_t {
 	SS_FLAG_COUNTRY = 1u << 6,
 };
 
-// warningFlags bit numbers, in the order of warningNames
+// warningFlags bit numbers, in the order of the tool's warningNames
 enum SsWarningBit : unsigned {
 	SS_WARN_BEACON_INTERVAL,
 	SS_WARN_DTIM_PERIOD,
@@ -203,11 +204,8 @@ enum : unsigned {
 
 enum : uint8_t { SS_CHANNEL_POWER_MASK = 0x1f };
 
-extern const char *const cipherNames[SS_CIPHER_COUNT];
-extern const char *const akmNames[SS_AKM_COUNT];
-extern const char *const accessCategoryNames[SS_AC_COUNT];
-extern const uint8_t rateValues[SS_RATE_COUNT];
-extern const char *const warningNames[SS_WARNING_COUNT];
+// The rate in Mb/s of each bit of the rate maps.
+inline constexpr uint8_t rateValues[SS_RATE_COUNT] = {1, 2, 5, 6, 9, 11, 12, 18, 24, 36, 48, 54};
 
 // Bit bit (0 to 31) of one of the records' bit words: flags, rate maps, security, warnings.
 inline bool bitSet(uint32_t word, unsigned bit)
@@ -227,6 +225,13 @@ inline unsigned accessCategory(const AcParamRecord &ac)
 }
 
 // The first of the record's neighbour entries that describes apIndex, or null.
-const NeighborEntry *findNeighbor(const SS_BssRecord *record, int apIndex);
+inline const NeighborEntry *findNeighbor(const SS_BssRecord *record, int apIndex)
+{
+	const uint16_t wanted = static_cast<uint16_t>(apIndex);
+	for (const NeighborEntry &entry : record->neighbors)
+		if (entry.apIndex == wanted)
+			return &entry;
+	return nullptr;
+}
 
 #endif
