@@ -10,8 +10,8 @@
 
 namespace
 {
-const char NULL_DEVICE[] = "/dev/null";
-enum { STANDARD_DESCRIPTORS = 3 };
+constexpr char NULL_DEVICE[] = "/dev/null";
+constexpr int STANDARD_DESCRIPTORS = 3;
 
 int refuse(const char *program, int fd, int error)
 {

@@ -10,7 +10,7 @@
 
 namespace
 {
-enum { OUTPUT_FAILED = 1 };
+constexpr int OUTPUT_FAILED = 1;
 
 // A pipe without a reader reports POLLERR, a closed socket or hung-up terminal POLLHUP.
 bool readerGone(int fd)

@@ -11,10 +11,13 @@
 
 namespace
 {
-const char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
-enum { MODE_ARG = 1, GROUP_ARG, PORT_ARG, ARG_COUNT };
+constexpr char USAGE_LINE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
+constexpr int MODE_ARG = 1;
+constexpr int GROUP_ARG = 2;
+constexpr int PORT_ARG = 3;
+constexpr int ARG_COUNT = 4;
 // A refused text is shown up to this many characters, then "...".
-enum { SHOWN_TEXT_MAX = 24 };
+constexpr int SHOWN_TEXT_MAX = 24;
 
 const char *ellipsisPast(const char *text, int shown)
 {

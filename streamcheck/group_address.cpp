@@ -12,9 +12,9 @@ unsigned char groupMac[ETHER_ADDRESS_SIZE];
 
 namespace
 {
-const unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
-const unsigned char GROUP_MAC_MASK = 0x7f;
-enum { GROUP_PARTS = 4 };
+constexpr unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
+constexpr unsigned char GROUP_MAC_MASK = 0x7f;
+constexpr int GROUP_PARTS = 4;
 } // namespace
 
 bool isGroupText(const char *text)

@@ -2,12 +2,11 @@
 #ifndef STREAMCHECK_GROUP_ADDRESS_H
 #define STREAMCHECK_GROUP_ADDRESS_H
 
+#include <cstddef>
 #include <cstdint>
 
-enum : unsigned {
-	GROUP_TEXT_MAX = 15, // strlen("255.255.255.255")
-	ETHER_ADDRESS_SIZE = 6,
-};
+constexpr size_t GROUP_TEXT_MAX = 15; // strlen("255.255.255.255")
+constexpr size_t ETHER_ADDRESS_SIZE = 6;
 
 extern unsigned char groupMac[ETHER_ADDRESS_SIZE];
 

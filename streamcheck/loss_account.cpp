@@ -7,10 +7,10 @@
 
 namespace
 {
-const char RECEIVED_MARK = 'r';
-const char LATE_MARK = 'L';
-const char DROPPED_MARK = 'D';
-const char RUN_LINE[] = "---------------------------------------------------------------\n";
+constexpr char RECEIVED_MARK = 'r';
+constexpr char LATE_MARK = 'L';
+constexpr char DROPPED_MARK = 'D';
+constexpr char RUN_LINE[] = "---------------------------------------------------------------\n";
 } // namespace
 
 void countLossRun(LossAccount &account, uint32_t runLength)

@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-enum : unsigned {
-	LOSS_RUN_CLASSES = 9, // runs of 1 to 8 numbers, then 9 or more
-	MARKS_PER_LINE = 50,
-	DROPPED_MARKS_MAX = MARKS_PER_LINE, // "D" marks printed for one gap at most
-};
+constexpr unsigned LOSS_RUN_CLASSES = 9; // runs of 1 to 8 numbers, then 9 or more
+constexpr unsigned MARKS_PER_LINE = 50;
+constexpr unsigned DROPPED_MARKS_MAX = MARKS_PER_LINE; // "D" marks printed for one gap at most
 
 // Counts are unsigned 64-bit: a few datagrams whose numbers jump can lose more than INT_MAX
 // numbers, and these counts neither overflow nor turn negative (they would wrap only after 2^64,

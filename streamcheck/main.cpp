@@ -7,7 +7,7 @@
 
 namespace
 {
-const char PROGRAM[] = "streamcheck";
+constexpr char PROGRAM[] = "streamcheck";
 } // namespace
 
 int main(int argc, char **argv)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-enum { EXIT_FAILURE_MESSAGE = 1 };
+constexpr int EXIT_FAILURE_MESSAGE = 1;
 
 // The UDP socket of the mode, sender or receiver.
 extern int streamSocket;

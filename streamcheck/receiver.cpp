@@ -22,11 +22,13 @@ volatile sig_atomic_t stopRequested;
 
 namespace
 {
-const char END_LINE[] = "-------------------------------------------------\n";
+constexpr char END_LINE[] = "-------------------------------------------------\n";
 // A closed terminal or ssh session (SIGHUP) and a plain kill (SIGTERM) end the run as Ctrl-C
 // does, so that the statuses are reset; an inherited SIG_IGN of those two is kept (nohup).
-const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-enum { SOCKET_WAIT, SIGNAL_WAIT, WAITS };
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr nfds_t SOCKET_WAIT = 0;
+constexpr nfds_t SIGNAL_WAIT = 1;
+constexpr nfds_t WAITS = 2;
 
 LossAccount account;
 int stopSignals = -1;

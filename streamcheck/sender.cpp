@@ -18,10 +18,10 @@ int32_t sequenceCounter;
 
 namespace
 {
-const unsigned char MULTICAST_TTL = 30;
-const long PERIOD_MICROSECONDS = 20000;
-const char SENT_MARK = 's';
-const char SEND_FAILED_MARK = 'X';
+constexpr unsigned char MULTICAST_TTL = 30;
+constexpr long PERIOD_MICROSECONDS = 20000;
+constexpr char SENT_MARK = 's';
+constexpr char SEND_FAILED_MARK = 'X';
 
 sockaddr_in destination;
 } // namespace

@@ -19,11 +19,9 @@ struct TestDatagram {
 static_assert(sizeof(TestDatagram) == 176, "TestDatagram size");
 static_assert(offsetof(TestDatagram, sequenceNumber) == 4, "sequenceNumber offset");
 
-enum : size_t {
-	TEST_DATAGRAM_SIZE = sizeof(TestDatagram),
-	SEQUENCE_OFFSET = offsetof(TestDatagram, sequenceNumber),
-	SEQUENCE_SIZE = sizeof(TestDatagram::sequenceNumber),
-};
+constexpr size_t TEST_DATAGRAM_SIZE = sizeof(TestDatagram);
+constexpr size_t SEQUENCE_OFFSET = offsetof(TestDatagram, sequenceNumber);
+constexpr size_t SEQUENCE_SIZE = sizeof(TestDatagram::sequenceNumber);
 
 // The number of a received datagram of length bytes; bytes that a short datagram did not fill
 // read as zeros. Nothing at or past data + length is read.

@@ -5,7 +5,7 @@
 
 namespace
 {
-const char PROGRAM[] = "surveyrep";
+constexpr char PROGRAM[] = "surveyrep";
 } // namespace
 
 int main(int argc, char **argv)

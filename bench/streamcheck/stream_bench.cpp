@@ -26,17 +26,17 @@
 namespace
 {
 
-const char GROUP[] = "239.1.2.3";
-const uint16_t RECEIVER_PORT = 5000;
-const uint16_t PROGRAM_SENDER_PORT = 5001;
-const uint16_t BARE_SENDER_PORT = 5002;
+constexpr char GROUP[] = "239.1.2.3";
+constexpr uint16_t RECEIVER_PORT = 5000;
+constexpr uint16_t PROGRAM_SENDER_PORT = 5001;
+constexpr uint16_t BARE_SENDER_PORT = 5002;
 // Datagrams sent ahead of what the receiver has read, checked once a batch: a steady high rate
 // that never overflows the receive buffer.
-const uint64_t IN_FLIGHT = 96;
-const uint64_t BATCH = 32;
-const int ROUNDS = 3;
-const int PACING_INTERVALS = 500;
-const long PERIOD_MICROSECONDS = 20000;
+constexpr uint64_t IN_FLIGHT = 96;
+constexpr uint64_t BATCH = 32;
+constexpr int ROUNDS = 3;
+constexpr int PACING_INTERVALS = 500;
+constexpr long PERIOD_MICROSECONDS = 20000;
 
 volatile sig_atomic_t interrupted;
 
@@ -105,8 +105,8 @@ int bareSender(const char *group, uint16_t port)
 }
 
 // Paced: a burst of PACED_BURST datagrams every PACED_PERIOD_NS, 50,000 a second.
-const unsigned PACED_BURST = 10;
-const long PACED_PERIOD_NS = 200000;
+constexpr unsigned PACED_BURST = 10;
+constexpr long PACED_PERIOD_NS = 200000;
 
 enum class Feed { SATURATED, PACED };
 

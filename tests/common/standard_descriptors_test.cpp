@@ -72,7 +72,7 @@ TEST(StandardDescriptors, ClosedOnesOpenOnDevNull)
 	}
 }
 
-enum { CANNOT_HIDE = 77 };
+constexpr int CANNOT_HIDE = 77;
 
 bool writeFile(const char *path, const std::string &text)
 {

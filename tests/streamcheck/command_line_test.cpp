@@ -14,8 +14,8 @@
 namespace
 {
 
-const char GROUP[] = "239.1.1.1";
-const char PORT[] = "900";
+constexpr char GROUP[] = "239.1.1.1";
+constexpr char PORT[] = "900";
 
 TEST(CommandLine, ModeOf)
 {

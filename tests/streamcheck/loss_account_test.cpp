@@ -16,8 +16,8 @@
 namespace
 {
 
-enum : size_t { FULL = TEST_DATAGRAM_SIZE };
-const uint8_t CANARY = 0xff;
+constexpr size_t FULL = TEST_DATAGRAM_SIZE;
+constexpr uint8_t CANARY = 0xff;
 
 std::string render(const DatagramMarks &marks)
 {
@@ -223,8 +223,8 @@ TEST(LossAccount, PercentOfInSinglePrecision)
 	}
 }
 
-const char RULE[] = "---------------------------------------------------------------\n";
-const char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
+constexpr char RULE[] = "---------------------------------------------------------------\n";
+constexpr char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
 
 struct StatisticsCase {
 	const char *name;

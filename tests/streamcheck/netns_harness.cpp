@@ -34,11 +34,11 @@ std::string selfPath()
 
 namespace
 {
-const char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
-const char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
+constexpr char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
+constexpr char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
 // Only a guard against a hung program: under load and under qemu things take their time.
-const auto GUARD = std::chrono::seconds(30);
-const auto POLL_STEP = std::chrono::milliseconds(5);
+constexpr auto GUARD = std::chrono::seconds(30);
+constexpr auto POLL_STEP = std::chrono::milliseconds(5);
 
 using Clock = std::chrono::steady_clock;
 

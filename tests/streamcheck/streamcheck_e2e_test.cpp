@@ -24,15 +24,15 @@
 namespace
 {
 
-const char GROUP[] = "239.1.2.3";
-const char PORT[] = "5000";
-const uint16_t PORT_NUMBER = 5000;
-const char HEADER[] = "Multicast address 01:00:5e:01:02:03\n";
-const char FILTER_LINE[] = "- 01:00:5e:01:02:03- sent to filter \n";
-const char END_LINE[] = "-------------------------------------------------\n";
-const char RULE[] = "---------------------------------------------------------------\n";
-const char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
-const char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
+constexpr char GROUP[] = "239.1.2.3";
+constexpr char PORT[] = "5000";
+constexpr uint16_t PORT_NUMBER = 5000;
+constexpr char HEADER[] = "Multicast address 01:00:5e:01:02:03\n";
+constexpr char FILTER_LINE[] = "- 01:00:5e:01:02:03- sent to filter \n";
+constexpr char END_LINE[] = "-------------------------------------------------\n";
+constexpr char RULE[] = "---------------------------------------------------------------\n";
+constexpr char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
+constexpr char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
 
 const std::vector<std::string> RECEIVER_TRACE = {
         "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)",
@@ -60,7 +60,7 @@ std::string statistics(const char *counts, const char *runs)
 	return std::string(counts) + RULE + RUNS_HEADING + runs;
 }
 
-const char NOTHING_LOST_RUNS[] =
+constexpr char NOTHING_LOST_RUNS[] =
         "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
         "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
         "---------------------------------------------------------------\n"

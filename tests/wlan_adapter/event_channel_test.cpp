@@ -176,7 +176,9 @@ TEST(EventChannel, ClosesASocketWhoseBindFailed)
 	EXPECT_EQ(errno, EBADF);
 }
 
-enum { TAKEN = 0, NOT_TAKEN = 1, NO_ROOM = 2 };
+constexpr int TAKEN = 0;
+constexpr int NOT_TAKEN = 1;
+constexpr int NO_ROOM = 2;
 
 // In a child of its own, with descriptors 3 to 1100 taken: the event socket lands past 1023,
 // where an fd_set cannot name it, and the event thread must still take what arrives on it.
