@@ -42,8 +42,8 @@ bool ignoredAtStart(int signalNumber)
 // The stop signals stay blocked from here to the end and arrive through a signalfd that the
 // wait polls beside the socket. A wait that finds datagrams ready reports a pending signal in the
 // same call, so under a steady stream it is taken at the next loop test without a system call of
-// its own, and no signal ever interrupts a write to the console. The handler is installed so that
-// a signal ignored by the parent (a background job's SIGINT) is still queued while blocked.
+// its own, and no signal ever interrupts a write to the console. onInterrupt is installed as
+// their handler all the same; with the signals blocked throughout, it is the wait that calls it.
 void openStopSignals()
 {
 	struct sigaction action = {};
