@@ -9,12 +9,13 @@
 #include "streamcheck/stream_datagram.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,11 +28,15 @@ constexpr char END_LINE[] = "-------------------------------------------------\n
 // does, so that the statuses are reset; an inherited SIG_IGN of those two is kept (nohup).
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr nfds_t SOCKET_WAIT = 0;
-constexpr nfds_t SIGNAL_WAIT = 1;
+constexpr nfds_t WAKE_WAIT = 1;
 constexpr nfds_t WAITS = 2;
+constexpr int WAKE_READER = 0;
+constexpr int WAKE_WRITER = 1;
 
 LossAccount account;
-int stopSignals = -1;
+sigset_t stopSignals;
+// The handler writes a byte here, which the wait polls beside the socket.
+int wakePipe[2] = {-1, -1};
 
 bool ignoredAtStart(int signalNumber)
 {
@@ -39,37 +44,34 @@ bool ignoredAtStart(int signalNumber)
 	return sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
 }
 
-// The stop signals stay blocked from here to the end and arrive through a signalfd that the
-// wait polls beside the socket. A wait that finds datagrams ready reports a pending signal in the
-// same call, so under a steady stream it is taken at the next loop test without a system call of
-// its own, and no signal ever interrupts a write to the console. onInterrupt is installed as
-// their handler all the same; with the signals blocked throughout, it is the wait that calls it.
-void openStopSignals()
+// The stop signals are blocked while the receiver sets up and finishes, so that no platform call
+// sees one, and open in the receive loop. There a signal runs onInterrupt at once, also under a
+// steady stream, and the loop test after the datagram at hand ends the loop; one that comes
+// between the loop test and the wait leaves a byte in the wake pipe, which ends that wait. No
+// pass makes a system call for signals. SA_RESTART lets a write to the console that a signal
+// interrupts go on; the wait is never restarted.
+void installStopSignals()
 {
+	if (pipe(wakePipe) != 0)
+		failWith("pipe() failed");
+	for (int fd : wakePipe) {
+		fcntl(fd, F_SETFL, O_NONBLOCK);
+		fcntl(fd, F_SETFD, FD_CLOEXEC);
+	}
+	sigemptyset(&stopSignals);
+	for (int s : STOP_SIGNALS)
+		if (s == SIGINT || !ignoredAtStart(s))
+			sigaddset(&stopSignals, s);
+	sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 	struct sigaction action = {};
 	action.sa_handler = onInterrupt;
 	sigemptyset(&action.sa_mask);
-	sigset_t stop;
-	sigemptyset(&stop);
-	for (int s : STOP_SIGNALS) {
-		if (s != SIGINT && ignoredAtStart(s))
-			continue;
-		sigaction(s, &action, nullptr);
-		sigaddset(&stop, s);
-	}
-	sigprocmask(SIG_BLOCK, &stop, nullptr);
+	action.sa_flags = SA_RESTART;
+	for (int s : STOP_SIGNALS)
+		if (sigismember(&stopSignals, s) == 1)
+			sigaction(s, &action, nullptr);
 	// A reader of the marks that goes away costs the marks, not the end.
 	signal(SIGPIPE, SIG_IGN);
-	stopSignals = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
-	if (stopSignals < 0)
-		failWith("signalfd() failed");
-}
-
-void takeStopSignal()
-{
-	signalfd_siginfo taken = {};
-	if (read(stopSignals, &taken, sizeof(taken)) == static_cast<ssize_t>(sizeof(taken)))
-		onInterrupt(static_cast<int>(taken.ssi_signo));
 }
 
 void setMembership(int option, const ip_mreq &membership)
@@ -84,13 +86,11 @@ void receiveOne()
 	sockaddr_in from = {};
 	socklen_t fromLength = sizeof(from);
 
-	pollfd waits[WAITS] = {{streamSocket, POLLIN, 0}, {stopSignals, POLLIN, 0}};
-	if (poll(waits, WAITS, -1) <= 0)
+	pollfd waits[WAITS] = {};
+	waits[SOCKET_WAIT] = {streamSocket, POLLIN, 0};
+	waits[WAKE_WAIT] = {wakePipe[WAKE_READER], POLLIN, 0};
+	if (poll(waits, WAITS, -1) <= 0 || stopRequested)
 		return;
-	if (waits[SIGNAL_WAIT].revents != 0) {
-		takeStopSignal();
-		return;
-	}
 	// What select reports as readable: a pending socket error is taken by the receive.
 	if ((waits[SOCKET_WAIT].revents & (POLLIN | POLLERR)) == 0)
 		return;
@@ -106,13 +106,19 @@ void receiveOne()
 void onInterrupt(int)
 {
 	stopRequested = 1;
+	const int saved = errno;
+	const char wake = 0;
+	if (write(wakePipe[WAKE_WRITER], &wake, sizeof(wake)) < 0) {
+		// Full already, or before the pipe: either way no wait is left to end.
+	}
+	errno = saved;
 }
 
 int runReceiver(const char *group, const char *port)
 {
 	account = {};
 	stopRequested = 0;
-	openStopSignals();
+	installStopSignals();
 
 	uint16_t portNumber = portFromText(port);
 	groupToMac(group);
@@ -146,8 +152,10 @@ int runReceiver(const char *group, const char *port)
 	membership.imr_interface.s_addr = htonl(INADDR_ANY);
 	setMembership(IP_ADD_MEMBERSHIP, membership);
 
+	sigprocmask(SIG_UNBLOCK, &stopSignals, nullptr); // one that came in the set-up runs here
 	while (!stopRequested)
 		receiveOne();
+	sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
 	printf("\n");
 	printf("%s", END_LINE);
@@ -159,6 +167,5 @@ int runReceiver(const char *group, const char *port)
 	setRTPStreamsStatus(0);
 	setDSPChannelsStatus(0);
 	close(streamSocket);
-	close(stopSignals);
 	return 0;
 }
