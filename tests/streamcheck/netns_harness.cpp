@@ -126,37 +126,10 @@ bool multicastRoute(bool present)
 TraceFile TraceFile::create()
 {
 	TraceFile t;
-	const char *tmp = getenv("TMPDIR");
-	std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/streamcheck-e2e-XXXXXX";
-	std::vector<char> name(pattern.begin(), pattern.end());
-	name.push_back('\0');
-	if (!mkdtemp(name.data()))
-		return t;
-	t.dir = name.data();
-	t.file = t.dir + "/trace";
+	t.folder = TempFolder("streamcheck-e2e");
+	if (!t.folder.path().empty())
+		t.file = t.folder.path() + "/trace";
 	return t;
-}
-
-TraceFile::TraceFile(TraceFile &&other) noexcept
-    : dir(std::move(other.dir)), file(std::move(other.file))
-{
-	other.dir.clear();
-	other.file.clear();
-}
-
-TraceFile &TraceFile::operator=(TraceFile &&other) noexcept
-{
-	std::swap(dir, other.dir);
-	std::swap(file, other.file);
-	return *this;
-}
-
-TraceFile::~TraceFile()
-{
-	if (dir.empty())
-		return;
-	unlink(file.c_str());
-	rmdir(dir.c_str());
 }
 
 void TraceFile::clear() const
@@ -316,15 +289,9 @@ Outcome Program::finish()
 
 HeldConsole::HeldConsole()
 {
-	const char *tmp = getenv("TMPDIR");
-	std::string pattern =
-	        std::string(tmp && *tmp ? tmp : "/tmp") + "/streamcheck-console-XXXXXX";
-	std::vector<char> name(pattern.begin(), pattern.end());
-	name.push_back('\0');
-	if (!mkdtemp(name.data()))
+	if (folder.path().empty())
 		return;
-	dir = name.data();
-	fifo = dir + "/console";
+	fifo = folder.path() + "/console";
 	if (mkfifo(fifo.c_str(), 0600) != 0)
 		return;
 	// Opened for reading first, so that the program's open for writing does not block.
@@ -369,10 +336,6 @@ HeldConsole::~HeldConsole()
 {
 	if (fd >= 0)
 		close(fd);
-	if (!fifo.empty())
-		unlink(fifo.c_str());
-	if (!dir.empty())
-		rmdir(dir.c_str());
 }
 
 bool exitedWith(int status, int code)

@@ -315,7 +315,7 @@ TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	                                  console.path().c_str());
 	ASSERT_TRUE(waitForMembership(GROUP, receiver));
 
-	const int LINE = 51; // 50 marks and the line end
+	constexpr int LINE = 51; // 50 marks and the line end
 	const int opening = static_cast<int>(strlen(HEADER) + strlen(FILTER_LINE));
 	const int fullLines = (HeldConsole::CAPACITY - opening) / LINE;
 	const int accounted = (fullLines + 1) * 50; // the next line's write blocks
@@ -330,7 +330,7 @@ TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	}
 	ASSERT_TRUE(console.waitUntilWaiting(opening + fullLines * LINE));
 
-	const int QUEUED = 40;
+	constexpr int QUEUED = 40;
 	for (int i = 1; i <= QUEUED; i++)
 		ASSERT_TRUE(sender.send(sentBytes({accounted + i, TEST_DATAGRAM_SIZE})));
 	ASSERT_TRUE(waitUntilQueued(PORT_NUMBER));
