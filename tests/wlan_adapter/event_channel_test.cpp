@@ -184,7 +184,7 @@ constexpr int NO_ROOM = 2;
 // where an fd_set cannot name it, and the event thread must still take what arrives on it.
 int eventSocketPastDescriptor1023()
 {
-	const int UP_TO = 1100;
+	constexpr int UP_TO = 1100;
 	rlimit limit = {};
 	getrlimit(RLIMIT_NOFILE, &limit);
 	limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, UP_TO + 64);
