@@ -21,7 +21,7 @@ uint64_t bssidKey(const uint8_t *bssid)
 
 int8_t mean(int64_t sum, uint32_t count)
 {
-	return count ? static_cast<int8_t>(std::lround(static_cast<double>(sum) / count)) : 0;
+	return count ? static_cast<int8_t>(lround(static_cast<double>(sum) / count)) : 0;
 }
 
 } // namespace
