@@ -140,7 +140,14 @@ int start()
 		delete s;
 		return START_BAD_SURVEY;
 	}
-	s->nameFiller = std::thread(fillName, s);
+	try {
+		s->nameFiller = std::thread(fillName, s);
+	} catch (...) {
+		free(s->table);
+		free(s->name);
+		delete s;
+		throw;
+	}
 	running = s;
 	return 0;
 }
