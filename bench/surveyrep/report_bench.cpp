@@ -4,7 +4,7 @@
 // bytes at once, their CPU taken from the kernel's accounting of each child). Each on a file in
 // /tmp and on /dev/shm; prints the ratios.
 #include "surveyrep/html_format.h"
-#include "surveyrep/survey_report.h"
+#include "surveyrep/report_file.h"
 #include "tests/surveyrep/survey_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -146,15 +146,13 @@ struct Setup {
 
 	std::string reportPath(size_t folder) const { return folders[folder] + "/" + REPORT_NAME; }
 
-	// As the program writes it: created or emptied, written, closed. The filter starts afresh
-	// each time so that every pass writes the same bytes.
+	// As the program writes it: a new file written, flushed to the disk and renamed over the
+	// old. The filter starts afresh each time so that every pass writes the same bytes.
 	void writeFile(const std::string &path)
 	{
 		tag_state = TEXT;
 		tag_depth = 0;
-		FILE *file = openReportFile(path.c_str());
-		writeReportDocument(file, survey.table());
-		fclose(file);
+		writeReportFile(path.c_str(), survey.table());
 	}
 };
 

@@ -1,7 +1,7 @@
 // What the report's whole-process cost is measured against: the platform calls of
 // `surveyrep -c 0`, and the bytes of a given file written to the report's path with one fwrite.
 #include "platform/site_survey.h"
-#include "surveyrep/survey_report.h"
+#include "surveyrep/report_file.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,319 @@
+// The report file: written beside its path and renamed over it once whole.
+#include "surveyrep/report_file.h"
+
+#include "surveyrep/survey_report.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+const char SURVEY_REPORT_PATH[] = "/var/log/sitesurvey.html";
+
+namespace
+{
+
+enum {
+	REPORT_FILE_BUFFER = 64 * 1024,
+	// Before the umask, as fopen creates files.
+	NEW_REPORT_MODE = 0666,
+	// Until it is whole, nobody else opens the new file.
+	TEMPORARY_MODE = 0600,
+	PERMISSION_BITS = 07777,
+	SUFFIX_LEN = 6,
+	CREATE_ATTEMPTS = 100,
+};
+
+const char SYMBOLIC_LINK[] = "is a symbolic link; not followed";
+const char NOT_REGULAR[] = "not a regular file";
+const char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+int systemRename(int dirFd, const char *from, const char *to)
+{
+	return renameat(dirFd, from, dirFd, to);
+}
+
+void reportFileError(const char *path, const char *text)
+{
+	fprintf(stderr, "surveyrep: %s: %s\n", path, text);
+}
+
+// The new file is ".NAME.xxxxxx" beside NAME: the prefix, then SUFFIX_LEN letters.
+struct TemporaryName {
+	char text[NAME_MAX + 1];
+	size_t prefixLen;
+};
+
+bool makePrefix(const char *name, TemporaryName *temporary)
+{
+	const int len = snprintf(temporary->text, sizeof temporary->text, ".%s.", name);
+	if (len < 0 || static_cast<size_t>(len) + SUFFIX_LEN >= sizeof temporary->text) {
+		errno = ENAMETOOLONG;
+		return false;
+	}
+	temporary->prefixLen = static_cast<size_t>(len);
+	return true;
+}
+
+bool isTemporaryName(const char *entry, const TemporaryName &temporary)
+{
+	return strncmp(entry, temporary.text, temporary.prefixLen) == 0 &&
+	       strlen(entry) == temporary.prefixLen + SUFFIX_LEN;
+}
+
+void pickSuffix(TemporaryName *temporary)
+{
+	static uint32_t counter;
+	timespec now{};
+	clock_gettime(CLOCK_REALTIME, &now);
+	uint32_t bits = static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(getpid()) << 16 ^
+	                ++counter * 2654435761u;
+	char *suffix = temporary->text + temporary->prefixLen;
+	for (int i = 0; i < SUFFIX_LEN; i++) {
+		suffix[i] = SUFFIX_LETTERS[bits % (sizeof SUFFIX_LETTERS - 1)];
+		bits = bits / (sizeof SUFFIX_LETTERS - 1) ^ bits * 2246822519u;
+	}
+	suffix[SUFFIX_LEN] = '\0';
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether name in the folder still is the file open on fd.
+bool stillNamed(int dirFd, const char *name, int fd)
+{
+	struct stat named, open;
+	return fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+	       sameFile(named, open);
+}
+
+// A run holds a lock on its new file from its creation to its rename: a file of ours that nobody
+// locks was left by a run that was killed.
+void removeStaleTemporaries(int dirFd, const TemporaryName &prefix)
+{
+	const int listFd = dup(dirFd);
+	DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+	if (!dir) {
+		if (listFd >= 0)
+			close(listFd);
+		return;
+	}
+	while (const dirent *entry = readdir(dir)) {
+		struct stat st;
+		if (!isTemporaryName(entry->d_name, prefix) ||
+		    fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+		    !S_ISREG(st.st_mode))
+			continue;
+		const int fd = openat(dirFd, entry->d_name,
+		                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(dirFd, entry->d_name, fd))
+			unlinkat(dirFd, entry->d_name, 0);
+		close(fd);
+	}
+	closedir(dir);
+}
+
+// A new file of ours in the folder, locked; -1 with errno set when none could be made.
+int createTemporary(int dirFd, TemporaryName *name)
+{
+	for (int attempt = 0; attempt < CREATE_ATTEMPTS; attempt++) {
+		pickSuffix(name);
+		const int fd =
+		        openat(dirFd, name->text,
+		               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, TEMPORARY_MODE);
+		if (fd < 0) {
+			if (errno == EEXIST)
+				continue;
+			return -1;
+		}
+		// Where the file system has no locks, no run takes this file for a stale one
+		// either.
+		const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+		if ((locked || errno != EWOULDBLOCK) && stillNamed(dirFd, name->text, fd))
+			return fd;
+		// Another run took it for a stale file between its creation and the lock.
+		close(fd);
+	}
+	errno = EEXIST;
+	return -1;
+}
+
+// The umask, which only the process's status tells without changing it.
+mode_t currentUmask()
+{
+	FILE *status = fopen("/proc/self/status", "re");
+	unsigned mask = 0;
+	bool found = false;
+	if (status) {
+		char line[128];
+		while (!found && fgets(line, sizeof line, status))
+			found = sscanf(line, "Umask: %o", &mask) == 1;
+		fclose(status);
+	}
+	if (!found) {
+		mask = umask(0);
+		umask(static_cast<mode_t>(mask));
+	}
+	return static_cast<mode_t>(mask);
+}
+
+// What stands at the report's path: null when it may be replaced, else why not. Sets *old when a
+// report is there.
+const char *checkOldReport(int dirFd, const char *name, struct stat *old, bool *exists)
+{
+	*exists = false;
+	if (fstatat(dirFd, name, old, AT_SYMLINK_NOFOLLOW) != 0)
+		return errno == ENOENT ? nullptr : strerror(errno);
+	if (S_ISLNK(old->st_mode))
+		return SYMBOLIC_LINK;
+	if (S_ISDIR(old->st_mode))
+		return strerror(EISDIR);
+	if (!S_ISREG(old->st_mode))
+		return NOT_REGULAR;
+	// Replacing one name of a file with other names would split them.
+	if (old->st_nlink != 1)
+		return strerror(EMLINK);
+	*exists = true;
+	return nullptr;
+}
+
+// The old report's owner and mode, or 0666 less the umask for a first report.
+bool takeOverOwnerAndMode(int fd, const struct stat &old, bool exists)
+{
+	if (!exists)
+		return fchmod(fd, NEW_REPORT_MODE & ~currentUmask()) == 0;
+	struct stat own;
+	if (fstat(fd, &own) != 0)
+		return false;
+	if ((own.st_uid != old.st_uid || own.st_gid != old.st_gid) &&
+	    fchown(fd, old.st_uid, old.st_gid) != 0)
+		return false;
+	return fchmod(fd, old.st_mode & PERMISSION_BITS) == 0;
+}
+
+// The document through a stream of its own descriptor, so that the file's descriptor stays open
+// to empty it when the stream's close fails. Returns 0, or the error that kept it from being
+// whole on the disk.
+int writeDocument(int fd, const SS_SurveyTable *table)
+{
+	const int streamFd = dup(fd);
+	FILE *file = streamFd >= 0 ? fdopen(streamFd, "w") : nullptr;
+	if (!file) {
+		const int error = errno;
+		if (streamFd >= 0)
+			close(streamFd);
+		return error;
+	}
+	// The report runs to megabytes, and the default buffer would cost a system call every
+	// 4 KiB. The buffer is given, since glibc ignores the size of one it allocates itself; a
+	// run writes one report at a time, so one buffer serves.
+	static char buffer[REPORT_FILE_BUFFER];
+	setvbuf(file, buffer, _IOFBF, sizeof buffer);
+	errno = 0;
+	if (table)
+		writeReportDocument(file, table);
+	int error = 0;
+	if (fflush(file) != 0 || ferror(file))
+		error = errno != 0 ? errno : EIO;
+	// Errors that the file system defers (NFS, FUSE) show here, while the old report is whole.
+	if (error == 0 && reportSync(fd) != 0)
+		error = errno;
+	if (reportClose(file) != 0 && error == 0)
+		error = errno != 0 ? errno : EIO;
+	return error;
+}
+
+int replaceReport(int dirFd, const char *path, const char *name, const SS_SurveyTable *table)
+{
+	struct stat old;
+	bool exists;
+	if (const char *refusal = checkOldReport(dirFd, name, &old, &exists)) {
+		reportFileError(path, refusal);
+		return -1;
+	}
+	TemporaryName temporary;
+	if (!makePrefix(name, &temporary)) {
+		reportFileError(path, strerror(errno));
+		return -1;
+	}
+	removeStaleTemporaries(dirFd, temporary);
+	const int fd = createTemporary(dirFd, &temporary);
+	if (fd < 0) {
+		reportFileError(path, strerror(errno));
+		return -1;
+	}
+	if (!takeOverOwnerAndMode(fd, old, exists)) {
+		reportFileError(path, strerror(errno));
+		unlinkat(dirFd, temporary.text, 0);
+		close(fd);
+		return -1;
+	}
+	const int error = writeDocument(fd, table);
+	// A report that is not whole is replaced by an empty one rather than by its part.
+	if (error != 0 && ftruncate(fd, 0) != 0) {
+		reportFileError(path, strerror(error));
+		unlinkat(dirFd, temporary.text, 0);
+		close(fd);
+		return -1;
+	}
+	if (reportRename(dirFd, temporary.text, name) != 0) {
+		reportFileError(path, strerror(error != 0 ? error : errno));
+		unlinkat(dirFd, temporary.text, 0);
+		close(fd);
+		return -1;
+	}
+	// The rename reaches the disk with the folder; the report is in place whatever this says.
+	fsync(dirFd);
+	// Closing the descriptor ends the lock; the file's errors were taken by the flush and the
+	// stream's close.
+	close(fd);
+	if (error != 0) {
+		reportFileError(path, strerror(error));
+		return -1;
+	}
+	return 0;
+}
+
+} // namespace
+
+ReportSyncHook reportSync = fsync;
+ReportCloseHook reportClose = fclose;
+ReportRenameHook reportRename = systemRename;
+
+int writeReportFile(const char *path, const SS_SurveyTable *table)
+{
+	const char *slash = strrchr(path, '/');
+	const char *name = slash ? slash + 1 : path;
+	char folder[PATH_MAX];
+	const size_t folderLen = !slash ? 0 : slash == path ? 1 : static_cast<size_t>(slash - path);
+	if (folderLen >= sizeof folder) {
+		reportFileError(path, strerror(ENAMETOOLONG));
+		return -1;
+	}
+	memcpy(folder, folderLen ? path : ".", folderLen ? folderLen : 1);
+	folder[folderLen ? folderLen : 1] = '\0';
+	const int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dirFd < 0) {
+		reportFileError(path, strerror(errno));
+		return -1;
+	}
+	const int result = replaceReport(dirFd, path, name, table);
+	close(dirFd);
+	return result;
+}
+
+int writeSurveyReport(const SS_SurveyTable *table)
+{
+	return writeReportFile(SURVEY_REPORT_PATH, table);
+}
