@@ -52,6 +52,24 @@ void *operator new[](std::size_t size)
 	return allocate(size);
 }
 
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+	try {
+		return allocate(size);
+	} catch (const std::bad_alloc &) {
+		return nullptr;
+	}
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+	try {
+		return allocate(size);
+	} catch (const std::bad_alloc &) {
+		return nullptr;
+	}
+}
+
 void operator delete(void *p) noexcept
 {
 	std::free(p);
