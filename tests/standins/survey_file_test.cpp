@@ -1,5 +1,5 @@
-// The libhalyx stand-in when memory runs out: every allocation from the nth on fails, for each n
-// until the survey starts. Each failed start says so and returns -1; none ends the process.
+// The survey file stand-in when memory runs out: every allocation from the nth on fails, for each
+// n until the survey starts. Each failed start says so and returns -1; none ends the process.
 #include "platform/site_survey.h"
 
 #include <gtest/gtest.h>
