@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -227,6 +228,27 @@ TEST_F(ReportFile, FilesOfKilledRunsGoThoseOfRunningRunsStay)
 	expected.insert(REPORT);
 	EXPECT_EQ(expected, entries());
 	EXPECT_EQ("<html>being written", readFile(dir / ".sitesurvey.html.bbbbbb"));
+}
+
+// A run killed before its rename leaves the old report at the path and its new file beside it,
+// which the next run removes.
+TEST_F(ReportFile, AKilledRunLeavesTheOldReportAndTheNextRunItsFile)
+{
+	SurveyFixture survey = makeSampleSurvey();
+	writeFile(path, OLD_REPORT);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		reportSync = [](int) { return raise(SIGKILL); };
+		_exit(writeReportFile(path.c_str(), survey.table()) == 0 ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	ASSERT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(OLD_REPORT, readFile(path));
+	EXPECT_EQ(2u, entries().size());
+	EXPECT_EQ(0, write(survey.table()));
+	EXPECT_EQ(render(survey.table()), readFile(path));
+	EXPECT_EQ(std::set<std::string>{REPORT}, entries());
 }
 
 // Runs at once, each with a report of its own length: the report after them is one run's whole.
