@@ -20,20 +20,18 @@ const char SURVEY_REPORT_PATH[] = "/var/log/sitesurvey.html";
 namespace
 {
 
-enum {
-	REPORT_FILE_BUFFER = 64 * 1024,
-	// Before the umask, as fopen creates files.
-	NEW_REPORT_MODE = 0666,
-	// Until it is whole, nobody else opens the new file.
-	TEMPORARY_MODE = 0600,
-	PERMISSION_BITS = 07777,
-	SUFFIX_LEN = 6,
-	CREATE_ATTEMPTS = 100,
-};
+constexpr size_t REPORT_FILE_BUFFER = 64 * 1024;
+// Before the umask, as fopen creates files.
+constexpr mode_t NEW_REPORT_MODE = 0666;
+// Until it is whole, nobody else opens the new file.
+constexpr mode_t TEMPORARY_MODE = 0600;
+constexpr mode_t PERMISSION_BITS = 07777;
+constexpr size_t SUFFIX_LEN = 6;
+constexpr int CREATE_ATTEMPTS = 100;
 
-const char SYMBOLIC_LINK[] = "is a symbolic link; not followed";
-const char NOT_REGULAR[] = "not a regular file";
-const char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr char SYMBOLIC_LINK[] = "is a symbolic link; not followed";
+constexpr char NOT_REGULAR[] = "not a regular file";
+constexpr char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 int systemRename(int dirFd, const char *from, const char *to)
 {
@@ -76,7 +74,7 @@ void pickSuffix(TemporaryName *temporary)
 	uint32_t bits = static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(getpid()) << 16 ^
 	                ++counter * 2654435761u;
 	char *suffix = temporary->text + temporary->prefixLen;
-	for (int i = 0; i < SUFFIX_LEN; i++) {
+	for (size_t i = 0; i < SUFFIX_LEN; i++) {
 		suffix[i] = SUFFIX_LETTERS[bits % (sizeof SUFFIX_LETTERS - 1)];
 		bits = bits / (sizeof SUFFIX_LETTERS - 1) ^ bits * 2246822519u;
 	}

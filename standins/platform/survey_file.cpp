@@ -34,11 +34,12 @@ enum : unsigned {
 	FREQ_CHANNEL_14 = 2484,
 	FREQ_BASE = 2407,
 	FREQ_STEP = 5,
-	MAC_TEXT_LEN = 17,
-	// The format needs five levels (survey, accessPoints, an access point, channelPower, a
-	// pair); the bound keeps releaseTree's recursion short.
-	MAX_DEPTH = 8,
 };
+
+constexpr size_t MAC_TEXT_LEN = 17;
+// The format needs five levels (survey, accessPoints, an access point, channelPower, a pair);
+// the bound keeps releaseTree's recursion short.
+constexpr size_t MAX_DEPTH = 8;
 
 const char *const FLAG_NAMES[FLAG_COUNT] = {
         "powerConstraint",  "quorlPower", "cfParameters", "ibss",

@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char REPORT[] = "sitesurvey.html";
-const char OLD_REPORT[] = "<html>old</html>";
+constexpr char REPORT[] = "sitesurvey.html";
+constexpr char OLD_REPORT[] = "<html>old</html>";
 
 std::function<void()> beforeRename;
 int failingErrno;
@@ -254,7 +254,9 @@ TEST_F(ReportFile, AKilledRunLeavesTheOldReportAndTheNextRunItsFile)
 // Runs at once, each with a report of its own length: the report after them is one run's whole.
 TEST_F(ReportFile, RunsAtOnceLeaveOneRunsWholeReport)
 {
-	enum { RUNS = 3, ROUNDS = 8, ACCESS_POINTS = 64 };
+	constexpr int RUNS = 3;
+	constexpr int ROUNDS = 8;
+	constexpr unsigned ACCESS_POINTS = 64;
 	SurveyFixture survey = makeFullSurvey(ACCESS_POINTS);
 	std::set<std::string> documents;
 	const auto networkName = [](int run) { return "Ward" + std::string(run * 7, 'x'); };

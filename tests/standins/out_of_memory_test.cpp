@@ -1,5 +1,5 @@
-// The survey file stand-in when memory runs out: every allocation from the nth on fails, for each
-// n until the survey starts. Each failed start says so and returns -1; none ends the process.
+// The libhalyx stand-in when memory runs out: every allocation from the nth on fails, for each n
+// until the survey starts. Each failed start says so and returns -1; none ends the process.
 #include "platform/site_survey.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ void *allocate(std::size_t size)
 }
 
 // Every kind of nesting that the format has, and a parse error's text to build.
-const char SURVEY[] = R"({"ssid": "Ward", "sweepTotal": 4, "accessPoints": [
+constexpr char SURVEY[] = R"({"ssid": "Ward", "sweepTotal": 4, "accessPoints": [
   {"name": "Lobby", "bssid": "00:1a:2b:3c:4d:5e", "channelPower": [[1, 20], [6, 17]],
    "security": {"multicast": "CCMP", "unicast": ["CCMP"], "akm": ["WPA2_PSK"]},
    "acParams": [{"ac": "Voice", "aifsn": 2}], "acWarningFlags": {"3": ["aifsn"]},
