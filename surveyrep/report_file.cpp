@@ -232,52 +232,73 @@ int writeDocument(int fd, const SS_SurveyTable *table)
 	return error;
 }
 
-int replaceReport(int dirFd, const char *path, const char *name, const SS_SurveyTable *table)
-{
+// The report's path, in its folder, and what stood there when it was checked.
+struct Target {
+	int dirFd;
+	const char *path;
+	const char *name;
 	struct stat old;
 	bool exists;
-	if (const char *refusal = checkOldReport(dirFd, name, &old, &exists)) {
-		reportFileError(path, refusal);
+};
+
+// Where no new report can take the old one's place, the old one is emptied in place, if it still
+// is the file that was checked, so that it cannot pass for this run's.
+void emptyOldReport(const Target &target)
+{
+	const int fd = openat(target.dirFd, target.name,
+	                      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0)
+		return;
+	struct stat now;
+	if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, target.old) &&
+	    ftruncate(fd, 0) != 0) {
+		// What stays in it the message has said.
+	}
+	close(fd);
+}
+
+// One line on stderr; the new file, when there is one, goes.
+int giveUp(const Target &target, int error, int fd = -1, const char *temporary = nullptr)
+{
+	reportFileError(target.path, strerror(error));
+	if (fd >= 0) {
+		unlinkat(target.dirFd, temporary, 0);
+		close(fd);
+	}
+	if (target.exists)
+		emptyOldReport(target);
+	return -1;
+}
+
+int replaceReport(Target *target, const SS_SurveyTable *table)
+{
+	if (const char *refusal =
+	            checkOldReport(target->dirFd, target->name, &target->old, &target->exists)) {
+		reportFileError(target->path, refusal);
 		return -1;
 	}
 	TemporaryName temporary;
-	if (!makePrefix(name, &temporary)) {
-		reportFileError(path, strerror(errno));
-		return -1;
-	}
-	removeStaleTemporaries(dirFd, temporary);
-	const int fd = createTemporary(dirFd, &temporary);
-	if (fd < 0) {
-		reportFileError(path, strerror(errno));
-		return -1;
-	}
-	if (!takeOverOwnerAndMode(fd, old, exists)) {
-		reportFileError(path, strerror(errno));
-		unlinkat(dirFd, temporary.text, 0);
-		close(fd);
-		return -1;
-	}
+	if (!makePrefix(target->name, &temporary))
+		return giveUp(*target, errno);
+	removeStaleTemporaries(target->dirFd, temporary);
+	const int fd = createTemporary(target->dirFd, &temporary);
+	if (fd < 0)
+		return giveUp(*target, errno);
+	if (!takeOverOwnerAndMode(fd, target->old, target->exists))
+		return giveUp(*target, errno, fd, temporary.text);
 	const int error = writeDocument(fd, table);
 	// A report that is not whole is replaced by an empty one rather than by its part.
-	if (error != 0 && ftruncate(fd, 0) != 0) {
-		reportFileError(path, strerror(error));
-		unlinkat(dirFd, temporary.text, 0);
-		close(fd);
-		return -1;
-	}
-	if (reportRename(dirFd, temporary.text, name) != 0) {
-		reportFileError(path, strerror(error != 0 ? error : errno));
-		unlinkat(dirFd, temporary.text, 0);
-		close(fd);
-		return -1;
-	}
+	if (error != 0 && ftruncate(fd, 0) != 0)
+		return giveUp(*target, error, fd, temporary.text);
+	if (reportRename(target->dirFd, temporary.text, target->name) != 0)
+		return giveUp(*target, error != 0 ? error : errno, fd, temporary.text);
 	// The rename reaches the disk with the folder; the report is in place whatever this says.
-	fsync(dirFd);
+	fsync(target->dirFd);
 	// Closing the descriptor ends the lock; the file's errors were taken by the flush and the
 	// stream's close.
 	close(fd);
 	if (error != 0) {
-		reportFileError(path, strerror(error));
+		reportFileError(target->path, strerror(error));
 		return -1;
 	}
 	return 0;
@@ -306,7 +327,8 @@ int writeReportFile(const char *path, const SS_SurveyTable *table)
 		reportFileError(path, strerror(errno));
 		return -1;
 	}
-	const int result = replaceReport(dirFd, path, name, table);
+	Target target{dirFd, path, name, {}, false};
+	const int result = replaceReport(&target, table);
 	close(dirFd);
 	return result;
 }

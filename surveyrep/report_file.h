@@ -23,7 +23,8 @@ int writeSurveyReport(const SS_SurveyTable *table);
 //   file, a file with other hard links, an old report whose owner cannot be kept;
 // - a write, flush to the disk or close that fails: path holds an empty report, so that an
 //   older one cannot pass for this run's;
-// - no new file could be made in the folder: path is left as it is.
+// - no new file could be made in the folder, or the rename failed: the old report is emptied
+//   where it stands, when it still is the file that was checked and can be written.
 int writeReportFile(const char *path, const SS_SurveyTable *table);
 
 // The kernel calls after the document is written, which tests replace to make them fail or to

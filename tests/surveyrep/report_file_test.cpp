@@ -170,8 +170,8 @@ TEST_F(ReportFile, WhatIsPutAtThePathMeanwhileIsReplacedNeverWritten)
 }
 
 // A failure that the disk, or a file system that defers its errors, reports only at the flush or
-// the close leaves an empty report in the old one's place, with its mode; a rename that fails
-// leaves the old report. No new file stays behind.
+// the close leaves an empty report in the old one's place, with its mode; where the rename fails,
+// the old report is emptied where it stands. No new file stays behind.
 TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 {
 	SurveyFixture survey = makeSampleSurvey();
@@ -187,8 +187,7 @@ TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 	        {"flush to the disk", failingSync, fclose, savedRename, EIO, "Input/output error",
 	         ""},
 	        {"close", fsync, failingClose, savedRename, EDQUOT, "Disk quota exceeded", ""},
-	        {"rename", fsync, fclose, failingRename, EBUSY, "Device or resource busy",
-	         OLD_REPORT},
+	        {"rename", fsync, fclose, failingRename, EBUSY, "Device or resource busy", ""},
 	};
 	for (const auto &f : failures) {
 		SCOPED_TRACE(f.name);
