@@ -23,7 +23,7 @@ namespace
 constexpr size_t REPORT_FILE_BUFFER = 64 * 1024;
 // Before the umask, as fopen creates files.
 constexpr mode_t NEW_REPORT_MODE = 0666;
-// Until it is whole, nobody else opens the new file.
+// Until it is written, nobody else opens the new file.
 constexpr mode_t TEMPORARY_MODE = 0600;
 constexpr mode_t PERMISSION_BITS = 07777;
 constexpr size_t SUFFIX_LEN = 6;
@@ -200,10 +200,9 @@ bool takeOverOwnerAndMode(int fd, const struct stat &old, bool exists)
 	return fchmod(fd, old.st_mode & PERMISSION_BITS) == 0;
 }
 
-// The document through a stream of its own descriptor, so that the file's descriptor stays open
-// to empty it when the stream's close fails. Returns 0, or the error that kept it from being
-// whole on the disk.
-int writeDocument(int fd, const SS_SurveyTable *table)
+// A stream of its own descriptor, so that the file's descriptor stays open to empty it when the
+// stream's close fails; null with errno set.
+FILE *openStream(int fd)
 {
 	const int streamFd = dup(fd);
 	FILE *file = streamFd >= 0 ? fdopen(streamFd, "w") : nullptr;
@@ -211,20 +210,32 @@ int writeDocument(int fd, const SS_SurveyTable *table)
 		const int error = errno;
 		if (streamFd >= 0)
 			close(streamFd);
-		return error;
+		errno = error;
+		return nullptr;
 	}
 	// The report runs to megabytes, and the default buffer would cost a system call every
 	// 4 KiB. The buffer is given, since glibc ignores the size of one it allocates itself; a
 	// run writes one report at a time, so one buffer serves.
 	static char buffer[REPORT_FILE_BUFFER];
 	setvbuf(file, buffer, _IOFBF, sizeof buffer);
+	return file;
+}
+
+// Returns 0, or the error of a write.
+int writeDocument(FILE *file, const SS_SurveyTable *table)
+{
 	errno = 0;
 	if (table)
 		writeReportDocument(file, table);
-	int error = 0;
 	if (fflush(file) != 0 || ferror(file))
-		error = errno != 0 ? errno : EIO;
-	// Errors that the file system defers (NFS, FUSE) show here, while the old report is whole.
+		return errno != 0 ? errno : EIO;
+	return 0;
+}
+
+// Flushes the file to the disk and closes its stream, where errors that the file system defers
+// (NFS, FUSE) show, while the old report is still whole. Returns error, or the first of these.
+int finishFile(int fd, FILE *file, int error)
+{
 	if (error == 0 && reportSync(fd) != 0)
 		error = errno;
 	if (reportClose(file) != 0 && error == 0)
@@ -284,9 +295,17 @@ int replaceReport(Target *target, const SS_SurveyTable *table)
 	const int fd = createTemporary(target->dirFd, &temporary);
 	if (fd < 0)
 		return giveUp(*target, errno);
-	if (!takeOverOwnerAndMode(fd, target->old, target->exists))
+	FILE *file = openStream(fd);
+	if (!file)
 		return giveUp(*target, errno, fd, temporary.text);
-	const int error = writeDocument(fd, table);
+	int error = writeDocument(file, table);
+	// Only now does the file get the report's owner and mode: until then nobody else opens it.
+	if (!takeOverOwnerAndMode(fd, target->old, target->exists)) {
+		const int failure = errno;
+		fclose(file);
+		return giveUp(*target, failure, fd, temporary.text);
+	}
+	error = finishFile(fd, file, error);
 	// A report that is not whole is replaced by an empty one rather than by its part.
 	if (error != 0 && ftruncate(fd, 0) != 0)
 		return giveUp(*target, error, fd, temporary.text);
