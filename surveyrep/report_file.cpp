@@ -89,9 +89,9 @@ bool sameFile(const struct stat &a, const struct stat &b)
 // Whether name in the folder still is the file open on fd.
 bool stillNamed(int dirFd, const char *name, int fd)
 {
-	struct stat named, open;
-	return fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-	       sameFile(named, open);
+	struct stat named, opened;
+	return fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+	       sameFile(named, opened);
 }
 
 // A run holds a lock on its new file from its creation to its rename: a file of ours that nobody

@@ -579,8 +579,8 @@ public:
 		error_ = locate(nullptr) + ": binary data";
 		return false;
 	}
-	bool start_object(std::size_t) override { return open(json::value_t::object); }
-	bool start_array(std::size_t) override { return open(json::value_t::array); }
+	bool start_object(size_t) override { return open(json::value_t::object); }
+	bool start_array(size_t) override { return open(json::value_t::array); }
 	bool end_object() override { return close(); }
 	bool end_array() override { return close(); }
 	bool key(string_t &key) override
@@ -593,8 +593,7 @@ public:
 		slot_ = &object[key];
 		return true;
 	}
-	bool parse_error(std::size_t, const std::string &,
-	                 const nlohmann::detail::exception &e) override
+	bool parse_error(size_t, const std::string &, const nlohmann::detail::exception &e) override
 	{
 		error_ = e.what();
 		return false;

@@ -17,14 +17,14 @@ namespace
 // How many more allocations succeed; negative: all of them.
 std::atomic<long> allocationsLeft{-1};
 
-void *allocate(std::size_t size)
+void *allocate(size_t size)
 {
 	long left = allocationsLeft.load();
 	while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
 	}
 	if (left == 0)
 		throw std::bad_alloc();
-	void *p = std::malloc(size != 0 ? size : 1);
+	void *p = malloc(size != 0 ? size : 1);
 	if (!p)
 		throw std::bad_alloc();
 	return p;
@@ -42,17 +42,17 @@ constexpr char SURVEY[] = R"({"ssid": "Ward", "sweepTotal": 4, "accessPoints": [
 
 } // namespace
 
-void *operator new(std::size_t size)
+void *operator new(size_t size)
 {
 	return allocate(size);
 }
 
-void *operator new[](std::size_t size)
+void *operator new[](size_t size)
 {
 	return allocate(size);
 }
 
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
 	try {
 		return allocate(size);
@@ -61,7 +61,7 @@ void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 	}
 }
 
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
 {
 	try {
 		return allocate(size);
@@ -72,22 +72,22 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 
 void operator delete(void *p) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 void operator delete[](void *p) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
-void operator delete(void *p, std::size_t) noexcept
+void operator delete(void *p, size_t) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
-void operator delete[](void *p, std::size_t) noexcept
+void operator delete[](void *p, size_t) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 namespace

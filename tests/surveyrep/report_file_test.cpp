@@ -200,7 +200,7 @@ TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 		EXPECT_EQ(-1, write(survey.table()));
 		EXPECT_EQ("surveyrep: " + path.string() + ": " + f.message + "\n", err);
 		EXPECT_EQ(f.after, readFile(path));
-		EXPECT_EQ(fs::perms(0640), fs::status(path).permissions());
+		EXPECT_EQ(static_cast<fs::perms>(0640), fs::status(path).permissions());
 		EXPECT_EQ(std::set<std::string>{REPORT}, entries());
 	}
 }
