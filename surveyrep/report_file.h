@@ -20,11 +20,12 @@ int writeSurveyReport(const SS_SurveyTable *table);
 //
 // Returns 0, or -1 after one line on stderr naming path and the error:
 // - refused, leaving path as it is: a symbolic link (never followed), anything but a regular
-//   file, a file with other hard links, an old report whose owner cannot be kept;
+//   file, a file with other hard links;
 // - a write, flush to the disk or close that fails: path holds an empty report, so that an
 //   older one cannot pass for this run's;
-// - no new file could be made in the folder, or the rename failed: the old report is emptied
-//   where it stands, when it still is the file that was checked and can be written.
+// - no new file could be made in the folder or given the old report's owner, or the rename
+//   failed: the old report is emptied where it stands, when it still is the file that was
+//   checked and can be written.
 int writeReportFile(const char *path, const SS_SurveyTable *table);
 
 // The kernel calls after the document is written, which tests replace to make them fail or to
