@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -66,13 +67,12 @@ bool isTemporaryName(const char *entry, const TemporaryName &temporary)
 	       strlen(entry) == temporary.prefixLen + SUFFIX_LEN;
 }
 
+// Unlikely to meet another run's name; O_EXCL settles when it does.
 void pickSuffix(TemporaryName *temporary)
 {
 	static uint32_t counter;
-	timespec now{};
-	clock_gettime(CLOCK_REALTIME, &now);
-	uint32_t bits = static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(getpid()) << 16 ^
-	                ++counter * 2654435761u;
+	uint32_t bits = static_cast<uint32_t>(time(nullptr)) ^
+	                static_cast<uint32_t>(getpid()) << 16 ^ ++counter * 2654435761u;
 	char *suffix = temporary->text + temporary->prefixLen;
 	for (size_t i = 0; i < SUFFIX_LEN; i++) {
 		suffix[i] = SUFFIX_LETTERS[bits % (sizeof SUFFIX_LETTERS - 1)];
@@ -81,7 +81,10 @@ void pickSuffix(TemporaryName *temporary)
 	suffix[SUFFIX_LEN] = '\0';
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
+// The 64-bit forms of stat and readdir throughout: on a 32-bit build the plain ones fail with
+// EOVERFLOW where the kernel gives 64-bit inode numbers or directory offsets (ext4 under a 64-bit
+// kernel, as for qemu-arm).
+bool sameFile(const struct stat64 &a, const struct stat64 &b)
 {
 	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -89,9 +92,9 @@ bool sameFile(const struct stat &a, const struct stat &b)
 // Whether name in the folder still is the file open on fd.
 bool stillNamed(int dirFd, const char *name, int fd)
 {
-	struct stat named, opened;
-	return fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
-	       sameFile(named, opened);
+	struct stat64 named, opened;
+	return fstatat64(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+	       fstat64(fd, &opened) == 0 && sameFile(named, opened);
 }
 
 // A run holds a lock on its new file from its creation to its rename: a file of ours that nobody
@@ -105,10 +108,10 @@ void removeStaleTemporaries(int dirFd, const TemporaryName &prefix)
 			close(listFd);
 		return;
 	}
-	while (const dirent *entry = readdir(dir)) {
-		struct stat st;
+	while (const dirent64 *entry = readdir64(dir)) {
+		struct stat64 st;
 		if (!isTemporaryName(entry->d_name, prefix) ||
-		    fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+		    fstatat64(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
 		    !S_ISREG(st.st_mode))
 			continue;
 		const int fd = openat(dirFd, entry->d_name,
@@ -147,31 +150,35 @@ int createTemporary(int dirFd, TemporaryName *name)
 	return -1;
 }
 
-// The umask, which only the process's status tells without changing it.
+// The umask, which only the process's status ("Umask:\t0022") tells without changing it.
 mode_t currentUmask()
 {
+	static const char FIELD[] = "Umask:";
 	FILE *status = fopen("/proc/self/status", "re");
-	unsigned mask = 0;
+	char line[128];
 	bool found = false;
-	if (status) {
-		char line[128];
-		while (!found && fgets(line, sizeof line, status))
-			found = sscanf(line, "Umask: %o", &mask) == 1;
-		fclose(status);
+	mode_t mask = 0;
+	while (status && !found && fgets(line, sizeof line, status)) {
+		char *end = nullptr;
+		if (strncmp(line, FIELD, sizeof FIELD - 1) == 0)
+			mask = static_cast<mode_t>(strtoul(line + sizeof FIELD - 1, &end, 8));
+		found = end && end != line + sizeof FIELD - 1;
 	}
+	if (status)
+		fclose(status);
 	if (!found) {
 		mask = umask(0);
-		umask(static_cast<mode_t>(mask));
+		umask(mask);
 	}
-	return static_cast<mode_t>(mask);
+	return mask;
 }
 
 // What stands at the report's path: null when it may be replaced, else why not. Sets *old when a
 // report is there.
-const char *checkOldReport(int dirFd, const char *name, struct stat *old, bool *exists)
+const char *checkOldReport(int dirFd, const char *name, struct stat64 *old, bool *exists)
 {
 	*exists = false;
-	if (fstatat(dirFd, name, old, AT_SYMLINK_NOFOLLOW) != 0)
+	if (fstatat64(dirFd, name, old, AT_SYMLINK_NOFOLLOW) != 0)
 		return errno == ENOENT ? nullptr : strerror(errno);
 	if (S_ISLNK(old->st_mode))
 		return SYMBOLIC_LINK;
@@ -187,12 +194,12 @@ const char *checkOldReport(int dirFd, const char *name, struct stat *old, bool *
 }
 
 // The old report's owner and mode, or 0666 less the umask for a first report.
-bool takeOverOwnerAndMode(int fd, const struct stat &old, bool exists)
+bool takeOverOwnerAndMode(int fd, const struct stat64 &old, bool exists)
 {
 	if (!exists)
 		return fchmod(fd, NEW_REPORT_MODE & ~currentUmask()) == 0;
-	struct stat own;
-	if (fstat(fd, &own) != 0)
+	struct stat64 own;
+	if (fstat64(fd, &own) != 0)
 		return false;
 	if ((own.st_uid != old.st_uid || own.st_gid != old.st_gid) &&
 	    fchown(fd, old.st_uid, old.st_gid) != 0)
@@ -248,7 +255,7 @@ struct Target {
 	int dirFd;
 	const char *path;
 	const char *name;
-	struct stat old;
+	struct stat64 old;
 	bool exists;
 };
 
@@ -260,8 +267,8 @@ void emptyOldReport(const Target &target)
 	                      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 		return;
-	struct stat now;
-	if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, target.old) &&
+	struct stat64 now;
+	if (fstat64(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, target.old) &&
 	    ftruncate(fd, 0) != 0) {
 		// What stays in it the message has said.
 	}
