@@ -153,7 +153,7 @@ int createTemporary(int dirFd, TemporaryName *name)
 // The umask, which only the process's status ("Umask:\t0022") tells without changing it.
 mode_t currentUmask()
 {
-	static const char FIELD[] = "Umask:";
+	static constexpr char FIELD[] = "Umask:";
 	FILE *status = fopen("/proc/self/status", "re");
 	char line[128];
 	bool found = false;

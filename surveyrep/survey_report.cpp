@@ -9,13 +9,13 @@
 
 namespace
 {
-const char DOCTYPE_PUBLIC[] = "-//W3C//DTD HTML 4.01//EN";
-const char DOCTYPE_SYSTEM[] = "http://www.w3.org/TR/html4/strict.dtd";
-const char REPORT_TITLE[] = "Halyx Site Survey Report";
-const char LOGO_PATH[] = "/Images/Logo";
-const char LOGO_ALT[] = "Norvane Systems";
+constexpr char DOCTYPE_PUBLIC[] = "-//W3C//DTD HTML 4.01//EN";
+constexpr char DOCTYPE_SYSTEM[] = "http://www.w3.org/TR/html4/strict.dtd";
+constexpr char REPORT_TITLE[] = "Halyx Site Survey Report";
+constexpr char LOGO_PATH[] = "/Images/Logo";
+constexpr char LOGO_ALT[] = "Norvane Systems";
 // Names are UTF-8 as the air gave them.
-const char CONTENT_TYPE[] = "text/html; charset=utf-8";
+constexpr char CONTENT_TYPE[] = "text/html; charset=utf-8";
 
 // Pieces of the printable form hold no zero byte, so html_puttext reads each one whole.
 bool putMarkupPiece(void *file, const char *piece, size_t len)
