@@ -33,7 +33,8 @@ while IFS='|' read -r interface status line; do
 	out=$(PLATFORM_WLAN_INTERFACE=$interface "$surveyrep" -c 1 2>&1) || out="$out
 exit $?"
 	check "surveyrep with PLATFORM_WLAN_INTERFACE=$interface" "$line
-$unable $status" "$out"
+$unable $status
+exit 1" "$out"
 done <<'CASES'
 |-19|libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE
 lo|-19|libhalyx: lo is not an nl80211 wireless interface: name one that iw dev lists in PLATFORM_WLAN_INTERFACE
