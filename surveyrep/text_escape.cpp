@@ -122,10 +122,10 @@ bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *co
 	return run == 0 || sink(context, text + len - run, run);
 }
 
-size_t escapeText(char *dst, const char *src, size_t maxLen)
+size_t escapeText(const char *text, size_t maxLen, char *dst)
 {
 	char *end = dst;
-	escapeText(src, maxLen, appendPiece, &end);
+	escapeText(text, maxLen, appendPiece, &end);
 	*end = '\0';
 	return static_cast<size_t>(end - dst);
 }

@@ -27,16 +27,16 @@ constexpr size_t escapedSize(size_t len)
 	return 4 * len + 1;
 }
 
-// The printable form into dst, which holds escapedSize(maxLen) bytes, zero-terminated. Returns the
-// length written, without the terminating zero.
-size_t escapeText(char *dst, const char *src, size_t maxLen);
+// The printable form of text into dst, which holds escapedSize(maxLen) bytes, zero-terminated.
+// Returns the length written, without the terminating zero.
+size_t escapeText(const char *text, size_t maxLen, char *dst);
 
 // The printable form written on a stream. Returns false when a write failed.
 bool putEscaped(FILE *stream, const char *text, size_t maxLen);
 
 // A fixed-size text field of a record, escaped and read within its field even when unterminated.
 template <size_t N> struct EscapedField {
-	explicit EscapedField(const char (&field)[N]) { escapeText(text, field, N); }
+	explicit EscapedField(const char (&field)[N]) { escapeText(field, N, text); }
 	char text[escapedSize(N)];
 };
 

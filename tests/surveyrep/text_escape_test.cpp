@@ -169,7 +169,7 @@ TEST(TextEscape, BufferFormStaysWithinItsRoom)
 		SCOPED_TRACE(c.name);
 		const size_t room = escapedSize(maxLen);
 		std::string dst(room + 4, '#');
-		EXPECT_EQ(strlen(c.expected), escapeText(&dst[0], c.bytes.data(), maxLen));
+		EXPECT_EQ(strlen(c.expected), escapeText(c.bytes.data(), maxLen, &dst[0]));
 		EXPECT_EQ(std::string(c.expected), std::string(dst.c_str()));
 		EXPECT_EQ("####", dst.substr(room));
 	}
