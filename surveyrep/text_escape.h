@@ -5,13 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 
-// The rule, for access point names, country texts and the network name alike, on the console and
-// in the report: the text is read as UTF-8. Printable ASCII other than the backslash, and every
-// well-formed sequence of a code point from U+00A0 up, stand as they are, except the invisible
-// format characters that reorder or hide text (U+200B..U+200F, U+202A..U+202E, U+2060..U+2069,
-// U+FEFF). Every other byte becomes \x and two lower-case hex digits: C0 controls, DEL, the
-// backslash (so that a written "\x1b" cannot pass for an escaped ESC), C1 controls raw or
-// encoded, and each byte of a malformed, overlong, surrogate, truncated or too large sequence.
+// The printable form follows the rule for texts from the air that surveyrep(1) gives, for access
+// point names, country texts and the network name alike, on the console and in the report; the
+// code points it hides although well-formed are those of hidden_code_points.h.
 
 // Receives the printable form a piece at a time: runs of the text's own bytes, and escapes.
 // Returns false to stop.
