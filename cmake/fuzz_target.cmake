@@ -1,17 +1,42 @@
-# diag_fuzz_target(NAME SOURCES...): a libFuzzer target of the fuzz preset. The whole preset is
-# compiled for coverage and the sanitizers; only these executables link libFuzzer's main. Each one
-# runs once over its seed corpus, corpus/NAME/ beside it, as a ctest test labelled "fuzz", and
-# leaves a line "executable<TAB>corpus" in fuzz-targets/NAME.txt of the build tree, from which
-# scripts/checks/fuzz runs every target.
+# diag_fuzz_target(NAME SOURCES... MAX_LEN n [DICT file]): a libFuzzer target of the fuzz preset.
+# The whole preset is compiled for coverage and the sanitizers; only these executables link
+# libFuzzer's main. Each one runs once over its seed corpus, corpus/NAME/ beside it, as a ctest
+# test labelled "fuzz", and leaves a line "executable<TAB>corpus<TAB>flags" in
+# fuzz-targets/NAME.txt of the build tree, from which scripts/checks/fuzz runs every target.
+# MAX_LEN is the longest input libFuzzer makes (by default it would stop at the longest seed);
+# DICT, a file beside the target, gives libFuzzer the words its inputs need.
 function(diag_fuzz_target name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_LEN;DICT" "")
+  if(NOT arg_MAX_LEN)
+    message(FATAL_ERROR "fuzz target ${name} names no MAX_LEN")
+  endif()
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   if(NOT IS_DIRECTORY ${corpus})
     message(FATAL_ERROR "fuzz target ${name} has no seed corpus in ${corpus}")
   endif()
-  add_test(NAME ${name} COMMAND ${name} -runs=0 ${corpus})
+  set(flags -max_len=${arg_MAX_LEN})
+  if(arg_DICT)
+    list(APPEND flags -dict=${CMAKE_CURRENT_SOURCE_DIR}/${arg_DICT})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -runs=0 ${flags} ${corpus})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  list(JOIN flags " " flag_text)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${name}.txt
-    CONTENT "$<TARGET_FILE:${name}>\t${corpus}\n")
+    CONTENT "$<TARGET_FILE:${name}>\t${corpus}\t${flag_text}\n")
+endfunction()
+
+# diag_fuzz_library_without_cmp(LIBRARY): LIBRARY_nocmp, the same static library compiled without
+# comparison tracing, for targets whose inputs are bytes that a comparison rarely guards: there the
+# tracing costs more time than the inputs it finds.
+function(diag_fuzz_library_without_cmp library)
+  get_target_property(sources ${library} SOURCES)
+  get_target_property(dir ${library} SOURCE_DIR)
+  list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
+  add_library(${library}_nocmp STATIC ${sources})
+  target_compile_options(${library}_nocmp PRIVATE -fno-sanitize-coverage=trace-cmp)
+  target_include_directories(${library}_nocmp PUBLIC ${PROJECT_SOURCE_DIR})
+  get_target_property(links ${library} LINK_LIBRARIES)
+  target_link_libraries(${library}_nocmp PUBLIC ${links})
 endfunction()
