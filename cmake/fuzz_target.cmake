@@ -27,14 +27,18 @@ function(diag_fuzz_target name)
     CONTENT "$<TARGET_FILE:${name}>\t${corpus}\t${flag_text}\n")
 endfunction()
 
-# diag_fuzz_library_without_cmp(LIBRARY): LIBRARY_nocmp, the same static library compiled without
-# comparison tracing, for targets whose inputs are bytes that a comparison rarely guards: there the
+# diag_fuzz_library_without_cmp(LIBRARY): LIBRARY_nocmp, the same static library with the same
+# options, compiled without comparison tracing, for targets whose inputs are bytes that a comparison rarely guards: there the
 # tracing costs more time than the inputs it finds.
 function(diag_fuzz_library_without_cmp library)
   get_target_property(sources ${library} SOURCES)
   get_target_property(dir ${library} SOURCE_DIR)
   list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
   add_library(${library}_nocmp STATIC ${sources})
+  get_target_property(options ${library} COMPILE_OPTIONS)
+  if(options)
+    target_compile_options(${library}_nocmp PRIVATE ${options})
+  endif()
   target_compile_options(${library}_nocmp PRIVATE -fno-sanitize-coverage=trace-cmp)
   target_include_directories(${library}_nocmp PUBLIC ${PROJECT_SOURCE_DIR})
   get_target_property(links ${library} LINK_LIBRARIES)
