@@ -95,12 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 		std::string tail;
 		const uint64_t lost = model.account(datagram, &tail);
-		const DatagramMarks marks = accountDatagram(account, datagram.data(), datagram.size());
+		const DatagramMarks marks =
+		        accountDatagram(account, datagram.data(), datagram.size());
 		if (marks.lostCount != lost || tail != marks.tail)
 			fail("marks", model.passes, number(marks.lostCount) + "D " + marks.tail,
 			     number(lost) + "D " + tail);
-		if (account.receivedCount != model.received || account.droppedCount != model.dropped ||
-		    account.lateCount != model.late || account.passCount != model.passes ||
+		if (account.receivedCount != model.received ||
+		    account.droppedCount != model.dropped || account.lateCount != model.late ||
+		    account.passCount != model.passes ||
 		    memcmp(account.runCounts, model.runs, sizeof model.runs) != 0)
 			fail("counts", model.passes, "", "");
 

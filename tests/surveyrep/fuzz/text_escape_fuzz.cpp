@@ -99,11 +99,11 @@ std::string unescape(const std::string &text, const std::string &shown)
 			run.clear();
 		}
 		if (s[i] == '\\') {
-			if (i + 3 >= shown.size() || shown[i + 1] != 'x' || hexValue(shown[i + 2]) < 0 ||
-			    hexValue(shown[i + 3]) < 0)
+			if (i + 3 >= shown.size() || shown[i + 1] != 'x' ||
+			    hexValue(shown[i + 2]) < 0 || hexValue(shown[i + 3]) < 0)
 				fail("a backslash that starts no \\xhh escape", text, shown);
-			const char byte =
-			        static_cast<char>(hexValue(shown[i + 2]) << 4 | hexValue(shown[i + 3]));
+			const char byte = static_cast<char>(hexValue(shown[i + 2]) << 4 |
+			                                    hexValue(shown[i + 3]));
 			if (byte >= 0x20 && byte < 0x7f && byte != '\\')
 				fail("a printable ASCII byte escaped", text, shown);
 			back += byte;
@@ -143,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size == 0)
 		return 0;
 	const uint8_t bound = data[0];
-	// The field sits within its record, as a name does, behind bytes of the fields before it; a zero
-	// follows the record where there is no bound. What the rule reads of the other fields shows in
-	// the properties, what it reads past the record, to ASan.
+	// The field sits within its record, as a name does, behind bytes of the fields before it; a
+	// zero follows the record where there is no bound. What the rule reads of the other fields
+	// shows in the properties, what it reads past the record, to ASan.
 	std::vector<char> record(FIELD_OFFSET, FIELD_BEFORE);
 	record.insert(record.end(), data + 1, data + size);
 	const size_t fieldRoom = record.size() - FIELD_OFFSET;
@@ -175,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		Pieces some{std::string(), 0, 1 + bound % all.calls};
 		if (escapeText(field, maxLen, gather, &some) || some.calls != some.stopAfter ||
 		    shown.compare(0, some.bytes.size(), some.bytes) != 0)
-			fail("a sink that stops does not stop the walk on a prefix", text, some.bytes);
+			fail("a sink that stops does not stop the walk on a prefix", text,
+			     some.bytes);
 	}
 
 	char *streamed = nullptr;
