@@ -1,10 +1,11 @@
 # diag_fuzz_target(NAME SOURCES... MAX_LEN n [DICT file]): a libFuzzer target of the fuzz preset.
-# The whole preset is compiled for coverage and the sanitizers; only these executables link
-# libFuzzer's main. Each one runs once over its seed corpus, corpus/NAME/ beside it, as a ctest
-# test labelled "fuzz", and leaves a line "executable<TAB>corpus<TAB>flags" in
-# fuzz-targets/NAME.txt of the build tree, from which scripts/checks/fuzz runs every target.
-# MAX_LEN is the longest input libFuzzer makes (by default it would stop at the longest seed);
-# DICT, a file beside the target, gives libFuzzer the words its inputs need.
+# The whole preset is compiled for coverage and the sanitizers, without comparison tracing (why:
+# tests/README.md); only these executables link libFuzzer's main. Each one runs once over its seed corpus,
+# corpus/NAME/ beside it, as a ctest test labelled "fuzz", and leaves a line
+# "executable<TAB>corpus<TAB>flags" in fuzz-targets/NAME.txt of the build tree, from which
+# scripts/checks/fuzz runs every target. MAX_LEN is the longest input libFuzzer makes (unnamed,
+# inputs grow past the longest seed only slowly); DICT, a file beside the target, gives libFuzzer
+# the words its inputs need.
 function(diag_fuzz_target name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAX_LEN;DICT" "")
   if(NOT arg_MAX_LEN)
@@ -27,20 +28,3 @@ function(diag_fuzz_target name)
     CONTENT "$<TARGET_FILE:${name}>\t${corpus}\t${flag_text}\n")
 endfunction()
 
-# diag_fuzz_library_without_cmp(LIBRARY): LIBRARY_nocmp, the same static library with the same
-# options, compiled without comparison tracing, for targets whose inputs are bytes that a comparison rarely guards: there the
-# tracing costs more time than the inputs it finds.
-function(diag_fuzz_library_without_cmp library)
-  get_target_property(sources ${library} SOURCES)
-  get_target_property(dir ${library} SOURCE_DIR)
-  list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
-  add_library(${library}_nocmp STATIC ${sources})
-  get_target_property(options ${library} COMPILE_OPTIONS)
-  if(options)
-    target_compile_options(${library}_nocmp PRIVATE ${options})
-  endif()
-  target_compile_options(${library}_nocmp PRIVATE -fno-sanitize-coverage=trace-cmp)
-  target_include_directories(${library}_nocmp PUBLIC ${PROJECT_SOURCE_DIR})
-  get_target_property(links ${library} LINK_LIBRARIES)
-  target_link_libraries(${library}_nocmp PUBLIC ${links})
-endfunction()
