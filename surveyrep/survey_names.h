@@ -1,4 +1,4 @@
-// Names of the survey records' codes and bits, as the listing, the report and the survey file write them.
+// Names of the survey records' codes and bits, for the listing, the report and survey files.
 #ifndef SURVEYREP_SURVEY_NAMES_H
 #define SURVEYREP_SURVEY_NAMES_H
 

@@ -379,11 +379,11 @@ void PrintTo(const Case &c, std::ostream *os)
 	*os << c.name;
 }
 
-class SurveyrepRun : public testing::TestWithParam<Case>
+class Listing : public testing::TestWithParam<Case>
 {
 };
 
-TEST_P(SurveyrepRun, ListsAsTheSurveySays)
+TEST_P(Listing, ListsAsTheSurveySays)
 {
 	const Case &c = GetParam();
 	Sandbox box;
@@ -403,7 +403,7 @@ TEST_P(SurveyrepRun, ListsAsTheSurveySays)
 	EXPECT_NE(std::string::npos, run.report.find(c.reportHas));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SurveyrepRun, testing::ValuesIn(CASES),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Listing, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case> &param) {
 	                         return param.param.name;
                          });
@@ -442,7 +442,7 @@ struct ReportFault {
 const char PLAIN[] = R"({"ssid": "Full", "ssidDelayMs": 0})";
 const char OLD_REPORT[] = "printf '<html>old</html>' >/var/log/sitesurvey.html";
 
-TEST(SurveyrepEndToEnd, ReportFileFaults)
+TEST(EndToEnd, ReportFileFaults)
 {
 	const ReportFault faults[] = {
 	        {"disk full during a full survey's report",
@@ -504,7 +504,7 @@ TEST(SurveyrepEndToEnd, ReportFileFaults)
 // before the first listing.
 // A reader that goes away does not end the run: the report is still written and the survey
 // stopped.
-TEST(SurveyrepEndToEnd, AReaderThatClosesEndsNothing)
+TEST(EndToEnd, AReaderThatClosesEndsNothing)
 {
 	int fds[2];
 	ASSERT_EQ(0, pipe(fds));
@@ -518,7 +518,7 @@ TEST(SurveyrepEndToEnd, AReaderThatClosesEndsNothing)
 	EXPECT_NE(std::string::npos, run.report.find("</html>")) << run.report;
 }
 
-TEST(SurveyrepEndToEnd, LinesArriveThroughAPipeAsPrinted)
+TEST(EndToEnd, LinesArriveThroughAPipeAsPrinted)
 {
 	int fds[2];
 	ASSERT_EQ(0, pipe(fds));
@@ -683,7 +683,7 @@ const char HAND_WRITTEN_LISTING[] = "Ward \\x1b[31mRed  00:1a:2b:3c:4d:5e  chann
                                     "bssLostCount=-1\n"
                                     "\n";
 
-TEST(SurveyrepEndToEnd, HandWrittenSurveyListedThreeTimesByDefault)
+TEST(EndToEnd, HandWrittenSurveyListedThreeTimesByDefault)
 {
 	Sandbox box;
 	const RunResult run = box.run({Survey::FILE_TEXT, HAND_WRITTEN}, {});
@@ -698,7 +698,7 @@ TEST(SurveyrepEndToEnd, HandWrittenSurveyListedThreeTimesByDefault)
 	EXPECT_TRUE(run.reportCreated);
 }
 
-TEST(SurveyrepEndToEnd, MoreThan256RecordsListsTheFirst256)
+TEST(EndToEnd, MoreThan256RecordsListsTheFirst256)
 {
 	const int total = 300;
 	std::string survey = R"({"ssid": "Crowd", "ssidDelayMs": 0, "accessPoints": [)";
@@ -719,7 +719,7 @@ TEST(SurveyrepEndToEnd, MoreThan256RecordsListsTheFirst256)
 	EXPECT_TRUE(run.reportCreated);
 }
 
-TEST(SurveyrepEndToEnd, WaitsForANameThatAppearsLate)
+TEST(EndToEnd, WaitsForANameThatAppearsLate)
 {
 	Sandbox box;
 	const RunResult run = box.run(
@@ -730,7 +730,7 @@ TEST(SurveyrepEndToEnd, WaitsForANameThatAppearsLate)
 	EXPECT_EQ(START + FINISH, run.trace);
 }
 
-TEST(SurveyrepEndToEnd, BuiltInSampleSurvey)
+TEST(EndToEnd, BuiltInSampleSurvey)
 {
 	Sandbox box;
 	const RunResult run = box.run({Survey::BUILT_IN, ""}, {"-c", "1"});

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end runs of roamkick under the WLAN driver simulator, output and driver requests compared
-# exactly. Usage: roamkick_e2e.sh CASE ROAMKICK DRIVER_SO [EMULATOR]
+# exactly. Usage: roamkick_e2e_test.sh CASE ROAMKICK DRIVER_SO [EMULATOR]
 # With an emulator (qemu-arm for the handset build) the simulator is preloaded inside it.
 set -uo pipefail
 

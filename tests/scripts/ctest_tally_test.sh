@@ -9,22 +9,22 @@ trap 'rm -rf "$dir"' EXIT
 
 cat >"$dir/mixed" <<'LOG'
 Test project /src/build/armhf
-    Start 1: surveyrep_records.Clamp
-1/4 Test #1: surveyrep_records.Clamp ..........   Passed    0.01 sec
-2/4 Test #2: netlink_event.Receives ...........***Skipped   0.00 sec
-3/4 Test #3: netlink_event.Closes .............***Skipped   0.00 sec
-4/4 Test #4: stream_e2e.Loss ..................***Failed    0.20 sec
+    Start 1: surveyrep.SurveyRecords.Clamp
+1/4 Test #1: surveyrep.SurveyRecords.Clamp ..........   Passed    0.01 sec
+2/4 Test #2: wlan_adapter.EventChannel.Receives ...........***Skipped   0.00 sec
+3/4 Test #3: wlan_adapter.EventChannel.Closes .............***Skipped   0.00 sec
+4/4 Test #4: streamcheck.EndToEnd.Loss ..................***Failed    0.20 sec
 
 75% tests passed, 1 tests failed out of 4
 
 Total Test time (real) =   0.31 sec
 
 The following tests did not run:
-	  2 - netlink_event.Receives (Skipped)
-	  3 - netlink_event.Closes (Skipped)
+	  2 - wlan_adapter.EventChannel.Receives (Skipped)
+	  3 - wlan_adapter.EventChannel.Closes (Skipped)
 
 The following tests FAILED:
-	  4 - stream_e2e.Loss (Failed)
+	  4 - streamcheck.EndToEnd.Loss (Failed)
 Errors while running CTest
 LOG
 cat >"$dir/clean" <<'LOG'

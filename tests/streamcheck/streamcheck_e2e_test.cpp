@@ -73,7 +73,7 @@ std::string receiverOutput(const std::string &marks, const std::string &block)
 	return std::string(HEADER) + FILTER_LINE + marks + "\n" + END_LINE + block;
 }
 
-class StreamcheckEndToEnd : public ::testing::Test
+class EndToEnd : public ::testing::Test
 {
 protected:
 	void SetUp() override
@@ -106,7 +106,7 @@ std::vector<unsigned char> sentBytes(const Datagram &d)
 	return bytes;
 }
 
-TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
+TEST_F(EndToEnd, ReceiverMarksAndCountsCraftedStreams)
 {
 	const CraftedStream cases[] = {
 	        {"losses, a short datagram, an empty one and a repeat",
@@ -208,7 +208,7 @@ TEST_F(StreamcheckEndToEnd, ReceiverMarksAndCountsCraftedStreams)
 
 // The wait for data is not restarted after the signal: the receiver ends without another
 // datagram.
-TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
+TEST_F(EndToEnd, InterruptWhileWaitingEndsTheReceiver)
 {
 	Program receiver = start({"-r", GROUP, PORT});
 	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
@@ -225,7 +225,7 @@ TEST_F(StreamcheckEndToEnd, InterruptWhileWaitingEndsTheReceiver)
 // the wait, which finds a datagram ready, does not take it. The receiver is held at a known
 // datagram by a console that takes nothing (its write blocks with SIGINT blocked), more datagrams
 // are queued behind it, and then SIGINT comes: none of those may be accounted.
-TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
+TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 {
 	HeldConsole console;
 	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
@@ -271,7 +271,7 @@ TEST_F(StreamcheckEndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
 }
 
-TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
+TEST_F(EndToEnd, ReceiverFailuresEndWithStatusOne)
 {
 	BlockingSocket portTaken(PORT_NUMBER);
 	const struct {
@@ -299,7 +299,7 @@ TEST_F(StreamcheckEndToEnd, ReceiverFailuresEndWithStatusOne)
 	}
 }
 
-TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
+TEST_F(EndToEnd, UsageAndRefusedGroups)
 {
 	const struct {
 		std::vector<std::string> args;
@@ -338,7 +338,7 @@ TEST_F(StreamcheckEndToEnd, UsageAndRefusedGroups)
 }
 
 // A port text that reads as 0 would bind a random port or send where nothing can be sent.
-TEST_F(StreamcheckEndToEnd, PortsThatReadAsZeroAreRefused)
+TEST_F(EndToEnd, PortsThatReadAsZeroAreRefused)
 {
 	const char *const ports[] = {"",  "abc",    "0x10",      "65536",
 	                             "0", "-65536", "131072abc", "-99999999999"};
@@ -366,7 +366,7 @@ void expectTestDatagram(const Received &r, int32_t sequence)
 	EXPECT_EQ(r.ttl, 30);
 }
 
-TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
+TEST_F(EndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 {
 	const struct {
 		const char *mode;
@@ -405,7 +405,7 @@ TEST_F(StreamcheckEndToEnd, SenderStreamAsAnIndependentReceiverSeesIt)
 }
 
 // Without a route for the group every send fails.
-TEST_F(StreamcheckEndToEnd, SendFailureMarks)
+TEST_F(EndToEnd, SendFailureMarks)
 {
 	ASSERT_TRUE(multicastRoute(false));
 	Program sender = start({"-s", GROUP, PORT});
@@ -420,7 +420,7 @@ TEST_F(StreamcheckEndToEnd, SendFailureMarks)
 
 // Without a route for the group every send fails; once the route is back the stream goes on with
 // the numbers that the failed datagrams did not use up.
-TEST_F(StreamcheckEndToEnd, FailedSendsKeepTheirNumbers)
+TEST_F(EndToEnd, FailedSendsKeepTheirNumbers)
 {
 	MulticastReceiver listener(GROUP, PORT_NUMBER);
 	ASSERT_TRUE(multicastRoute(false));

@@ -2,7 +2,7 @@
 # The report file at its own path, in a mount namespace with a /var/log of its own: created with
 # the permissions that the umask leaves, or emptied when it exists, keeping its own, and holding
 # the whole report; one message and status 1 when it cannot be opened.
-# Usage: report_file_test.sh [EMULATOR...] WRITE_REPORT_FIXTURE
+# Usage: survey_report_file_test.sh [EMULATOR...] WRITE_REPORT_FIXTURE
 set -eu
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
