@@ -53,9 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	table->recordCount = survey.recordCount < FAST_RECORDS ? survey.recordCount : FAST_RECORDS;
 	for (unsigned i = 0; i < FAST_RECORDS && i < survey.records.size(); i++)
 		table->records[i] = survey.records[i];
-	const size_t nameLength =
-	        survey.ssid.size() < fuzz_survey::SSID_ROOM ? survey.ssid.size() : fuzz_survey::SSID_ROOM - 1;
-	memcpy(reinterpret_cast<char *>(table) + SS_SURVEY_SSID_OFFSET, survey.ssid.data(), nameLength);
+	const size_t nameLength = survey.ssid.size() < fuzz_survey::SSID_ROOM
+	                                  ? survey.ssid.size()
+	                                  : fuzz_survey::SSID_ROOM - 1;
+	memcpy(reinterpret_cast<char *>(table) + SS_SURVEY_SSID_OFFSET, survey.ssid.data(),
+	       nameLength);
 	fuzz_survey::listAndReport(table);
 	return 0;
 }
