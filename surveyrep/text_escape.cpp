@@ -23,9 +23,12 @@ constexpr uint32_t LAST_SURROGATE = 0xdfff;
 // The table is in ascending order: the walk ends at the first range above cp.
 bool hiddenCodePoint(uint32_t cp)
 {
-	for (size_t i = 0; i < HIDDEN_CODE_POINT_RANGES && HIDDEN_CODE_POINTS[i].first <= cp; i++)
-		if (cp <= HIDDEN_CODE_POINTS[i].last)
+	for (const CodePointRange &range : HIDDEN_CODE_POINTS) {
+		if (cp < range.first)
+			return false;
+		if (cp <= range.last)
 			return true;
+	}
 	return false;
 }
 
