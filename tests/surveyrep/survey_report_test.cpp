@@ -459,8 +459,8 @@ TEST(SurveyReport, HostileNamesStayText)
 // it, also for a count that is negative as int.
 TEST(SurveyReport, RecordCountAboveTheTable)
 {
-	for (uint32_t count :
-	     {uint32_t(SS_MAX_RECORDS), uint32_t(SS_MAX_RECORDS + 44), 0xffffffffu}) {
+	const uint32_t counts[] = {SS_MAX_RECORDS, SS_MAX_RECORDS + 44, 0xffffffffu};
+	for (uint32_t count : counts) {
 		SCOPED_TRACE(count);
 		SurveyFixture f(count);
 		for (unsigned i = 0; i < SS_MAX_RECORDS; i++)

@@ -190,7 +190,7 @@ TEST(TextEscape, BufferFormStaysWithinItsRoom)
 	}
 }
 
-const char UNICODE_DATA_DIR[] = "/usr/share/unicode"; // Debian's unicode-data
+constexpr char UNICODE_DATA_DIR[] = "/usr/share/unicode"; // Debian's unicode-data
 
 std::string utf8(uint32_t cp)
 {

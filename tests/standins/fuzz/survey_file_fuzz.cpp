@@ -17,10 +17,10 @@
 namespace
 {
 
-const unsigned FAST_RECORDS = 2;
-const size_t MAX_SSID_LEN = 1024;
-const unsigned MAX_SSID_DELAY_MS = 600000;
-const char UNTOUCHED[] = "(untouched)";
+constexpr unsigned FAST_RECORDS = 2;
+constexpr size_t MAX_SSID_LEN = 1024;
+constexpr unsigned MAX_SSID_DELAY_MS = 600000;
+constexpr char UNTOUCHED[] = "(untouched)";
 
 [[noreturn]] void fail(const char *what, const std::string &detail)
 {

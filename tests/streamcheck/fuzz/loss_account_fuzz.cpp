@@ -20,8 +20,8 @@
 namespace
 {
 
-const size_t HEAD_BYTES = 8; // the datagram's bytes up to and with its number
-const uint8_t FILLER = 0xa5;
+constexpr size_t HEAD_BYTES = 8; // the datagram's bytes up to and with its number
+constexpr uint8_t FILLER = 0xa5;
 
 // The accounting written out plainly: 64-bit arithmetic on the 32-bit numbers.
 struct Model {
@@ -34,14 +34,15 @@ struct Model {
 		uint32_t number = 0;
 		for (size_t i = 0; i < 4; i++)
 			if (4 + i < d.size())
-				number |= uint32_t(d[4 + i]) << (8 * i);
+				number |= static_cast<uint32_t>(d[4 + i]) << (8 * i);
 		if (passes == 0)
 			last = number - 1;
 		const uint32_t difference = number - last;
-		const int64_t gap = difference < 0x80000000u ? int64_t(difference)
-		                                             : int64_t(difference) - 0x100000000;
+		const int64_t gap = difference < 0x80000000u
+		                            ? static_cast<int64_t>(difference)
+		                            : static_cast<int64_t>(difference) - 0x100000000;
 		last = number;
-		const uint64_t lost = gap > 1 ? uint64_t(gap - 1) : 0;
+		const uint64_t lost = gap > 1 ? static_cast<uint64_t>(gap - 1) : 0;
 		dropped += lost;
 		if (lost > 0)
 			runs[lost < LOSS_RUN_CLASSES ? lost - 1 : LOSS_RUN_CLASSES - 1]++;

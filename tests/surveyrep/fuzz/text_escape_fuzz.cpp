@@ -22,9 +22,9 @@
 namespace
 {
 
-const uint8_t NO_BOUND = 255;
-const size_t FIELD_OFFSET = 8;
-const char FIELD_BEFORE = '\x80'; // a byte the rule must never let stand
+constexpr uint8_t NO_BOUND = 255;
+constexpr size_t FIELD_OFFSET = 8;
+constexpr char FIELD_BEFORE = '\x80'; // a byte the rule must never let stand
 
 [[noreturn]] void fail(const char *what, const std::string &text, const std::string &shown)
 {
@@ -46,8 +46,8 @@ int hexValue(char c)
 
 bool hidden(uint32_t cp)
 {
-	for (size_t i = 0; i < HIDDEN_CODE_POINT_RANGES; i++)
-		if (cp >= HIDDEN_CODE_POINTS[i].first && cp <= HIDDEN_CODE_POINTS[i].last)
+	for (const CodePointRange &range : HIDDEN_CODE_POINTS)
+		if (cp >= range.first && cp <= range.last)
 			return true;
 	return false;
 }
