@@ -24,6 +24,17 @@ bin/surveyrep
 share/man/man1/roamkick.1
 share/man/man1/streamcheck.1
 share/man/man1/surveyrep.1'
+# A handset build's component also holds the package's copyright and lintian's overrides.
+if [ "$architecture" != lab ]; then
+	handset_files='bin/roamkick
+bin/streamcheck
+bin/surveyrep
+share/doc/handset-diag/copyright
+share/lintian/overrides/handset-diag
+share/man/man1/roamkick.1
+share/man/man1/streamcheck.1
+share/man/man1/surveyrep.1'
+fi
 
 cmake --install "$build" --component handset --prefix "$work/handset" >/dev/null
 compare "the handset component installs the programs and their pages, no library" \
@@ -31,6 +42,15 @@ compare "the handset component installs the programs and their pages, no library
 if [ "$architecture" != lab ]; then
 	compare "the handset's programs carry no RUNPATH" "" \
 		"$(for p in handset/bin/*; do readelf -d "$p" | grep -E 'R(UN)?PATH' || true; done)"
+	# The lab's pages are not on the handset: its pages name only each other.
+	compare "the handset's pages refer only to the handset's pages" "roamkick.1: streamcheck(1) surveyrep(1)
+streamcheck.1: roamkick(1) surveyrep(1)
+surveyrep.1: roamkick(1) streamcheck(1)" \
+		"$(cd handset/share/man/man1 && for p in *.1; do
+			echo "$p: $(sed -n 's/^\.Xr \([^ ]*\) \([0-9]\).*/\1(\2)/p' "$p" | tr '\n' ' ' | sed 's/ $//')"
+		done)"
+	compare "mandoc finds nothing in the handset's pages" "" \
+		"$(mandoc -T lint -W warning handset/share/man/man1/*.1 2>&1 || true)"
 fi
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >/dev/null
@@ -65,6 +85,18 @@ compare "packages made" "handset-diag-1.0.0-$architecture.tar.gz
 handset-diag_1.0.0_$architecture.deb" "$(ls -1 *.deb *.tar.gz | LC_ALL=C sort)"
 deb=handset-diag_1.0.0_$architecture.deb
 compare "the .deb's architecture" "$architecture" "$(dpkg-deb -f "$deb" Architecture)"
+compare "the .deb depends on the programs' glibc floor" "libc6 (>= 2.4)" "$(dpkg-deb -f "$deb" Depends)"
+# A synopsis, then one paragraph: continuation lines and no " ." separator.
+description=$(dpkg-deb -f "$deb" Description)
+compare "the .deb's description has one extended paragraph" "yes" \
+	"$([ "$(wc -l <<<"$description")" -gt 2 ] && ! grep -qx ' \.' <<<"$description" && echo yes)"
+# Lintian: no tag left but the overridden ones, each with its reason in the package.
+lintian_output=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+compare "lintian finds nothing that is not overridden" "" "$lintian_output"
+compare "lintian's overridden tags" "bogus-mail-host
+no-changelog
+uncompressed-manual-page" \
+	"$(lintian --tag-display-limit 0 --show-overrides "$deb" 2>&1 | sed -n 's/^O: [^ ]* \([^ ]*\).*/\1/p' | LC_ALL=C sort -u)"
 compare "the .deb holds the handset component under /usr" \
 	"drwxr-xr-x ./usr/
 drwxr-xr-x ./usr/bin/
@@ -72,6 +104,12 @@ drwxr-xr-x ./usr/bin/
 -rwxr-xr-x ./usr/bin/streamcheck
 -rwxr-xr-x ./usr/bin/surveyrep
 drwxr-xr-x ./usr/share/
+drwxr-xr-x ./usr/share/doc/
+drwxr-xr-x ./usr/share/doc/handset-diag/
+-rw-r--r-- ./usr/share/doc/handset-diag/copyright
+drwxr-xr-x ./usr/share/lintian/
+drwxr-xr-x ./usr/share/lintian/overrides/
+-rw-r--r-- ./usr/share/lintian/overrides/handset-diag
 drwxr-xr-x ./usr/share/man/
 drwxr-xr-x ./usr/share/man/man1/
 -rw-r--r-- ./usr/share/man/man1/roamkick.1

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <new>
 
-// The replacements below are the malloc and free pairs that GCC takes for mismatched ones.
-#if defined(__GNUC__) && !defined(__clang__)
+// The replacements below are the malloc and free pairs that GCC takes for mismatched ones (GCC 11
+// on; an older one knows no such warning and would stop on the pragma).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
