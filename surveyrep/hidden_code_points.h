@@ -1,6 +1,7 @@
 // The code points that the escaping rule never shows raw: generated, do not edit.
 // Written by scripts/generate-hidden-code-points from Debian's unicode-data package,
-// Unicode 15.0.0: every character of General Category Cf, Zl and Zp and every noncharacter.
+// Unicode 15.0.0: every character of General Category Cf, Zl and Zp, every noncharacter and
+// every unassigned default-ignorable code point.
 #ifndef SURVEYREP_HIDDEN_CODE_POINTS_H
 #define SURVEYREP_HIDDEN_CODE_POINTS_H
 
@@ -25,11 +26,10 @@ constexpr CodePointRange HIDDEN_CODE_POINTS[] = {
         {0x180e, 0x180e},
         {0x200b, 0x200f},
         {0x2028, 0x202e},
-        {0x2060, 0x2064},
-        {0x2066, 0x206f},
+        {0x2060, 0x206f},
         {0xfdd0, 0xfdef},
         {0xfeff, 0xfeff},
-        {0xfff9, 0xfffb},
+        {0xfff0, 0xfffb},
         {0xfffe, 0xffff},
         {0x110bd, 0x110bd},
         {0x110cd, 0x110cd},
@@ -48,9 +48,8 @@ constexpr CodePointRange HIDDEN_CODE_POINTS[] = {
         {0xafffe, 0xaffff},
         {0xbfffe, 0xbffff},
         {0xcfffe, 0xcffff},
-        {0xdfffe, 0xdffff},
-        {0xe0001, 0xe0001},
-        {0xe0020, 0xe007f},
+        {0xdfffe, 0xe00ff},
+        {0xe01f0, 0xe0fff},
         {0xefffe, 0xeffff},
         {0xffffe, 0xfffff},
         {0x10fffe, 0x10ffff},

@@ -69,6 +69,7 @@ const EscapeCase CASES[] = {
         {"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
          "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
         {"tag character", "\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81"},
+        {"reserved invisible U+2065", "\xe2\x81\xa5", "\\xe2\\x81\\xa5"},
         {"noncharacters U+FDD0 and U+FFFE", "\xef\xb7\x90\xef\xbf\xbe",
          "\\xef\\xb7\\x90\\xef\\xbf\\xbe"},
         {"byte order mark",
@@ -246,14 +247,38 @@ std::vector<std::string> generalCategories(std::ifstream &data)
 	return category;
 }
 
+// The unassigned code points that DerivedCoreProperties.txt lists as default-ignorable.
+std::vector<bool> unassignedIgnorables(std::ifstream &properties,
+                                       const std::vector<std::string> &category)
+{
+	std::vector<bool> ignorable(category.size(), false);
+	std::string line;
+	while (std::getline(properties, line)) {
+		if (line.find("; Default_Ignorable_Code_Point") == std::string::npos ||
+		    line[0] == '#')
+			continue;
+		size_t end = 0;
+		const uint32_t first = static_cast<uint32_t>(std::stoul(line, &end, 16));
+		const uint32_t last = line.compare(end, 2, "..") == 0
+		                              ? static_cast<uint32_t>(std::stoul(
+		                                        line.substr(end + 2), nullptr, 16))
+		                              : first;
+		for (uint32_t cp = first; cp <= last; cp++)
+			ignorable[cp] = category[cp] == "Cn";
+	}
+	return ignorable;
+}
+
 // Walks every code point of the installed Unicode Character Database through the rule: those of
-// the categories Cf, Zl and Zp, the noncharacters and the surrogates are escaped, every other one
-// from U+00A0 up stands, whatever the generated table holds.
+// the categories Cf, Zl and Zp, the noncharacters, the surrogates and the unassigned
+// default-ignorable code points are escaped, every other one from U+00A0 up stands, whatever the
+// generated table holds.
 TEST(TextEscape, EveryCodePointByItsCategory)
 {
 	std::ifstream data(std::string(UNICODE_DATA_DIR) + "/UnicodeData.txt");
 	std::ifstream propList(std::string(UNICODE_DATA_DIR) + "/PropList.txt");
-	if (!data || !propList)
+	std::ifstream derived(std::string(UNICODE_DATA_DIR) + "/DerivedCoreProperties.txt");
+	if (!data || !propList || !derived)
 		GTEST_SKIP() << "no Unicode Character Database in " << UNICODE_DATA_DIR
 		             << " (scripts/install-deps all installs unicode-data)";
 	std::string header;
@@ -263,12 +288,13 @@ TEST(TextEscape, EveryCodePointByItsCategory)
 	           "scripts/generate-hidden-code-points";
 
 	const std::vector<std::string> category = generalCategories(data);
+	const std::vector<bool> reservedInvisible = unassignedIgnorables(derived, category);
 	unsigned failures = 0;
 	for (uint32_t cp = 0xa0; cp <= 0x10ffff; cp++) {
 		const std::string &cat = category[cp];
 		const bool noncharacter = (cp >= 0xfdd0 && cp <= 0xfdef) || (cp & 0xfffe) == 0xfffe;
-		const bool hide =
-		        cat == "Cf" || cat == "Zl" || cat == "Zp" || cat == "Cs" || noncharacter;
+		const bool hide = cat == "Cf" || cat == "Zl" || cat == "Zp" || cat == "Cs" ||
+		                  noncharacter || reservedInvisible[cp];
 		const std::string bytes = utf8(cp);
 		char out[escapedSize(4)];
 		escapeText(bytes.c_str(), bytes.size(), out);
