@@ -1,10 +1,16 @@
 // The report of a full survey (256 access points, ten neighbour entries each) against writing its
 // bytes with one fwrite: in this process (CPU time beside wall time), and as whole processes
 // (`surveyrep -c 0` against a program that makes the same platform calls and writes the same
-// bytes at once, their CPU taken from the kernel's accounting of each child). Each on a file in
-// /tmp and on /dev/shm; prints the ratios.
+// bytes at once, their CPU taken from the kernel's accounting of each child), each on a file in
+// /tmp and on /dev/shm; prints the ratios. The whole processes run against a platform library
+// that serves a ready table at no cost, and against the survey-file stand-in, whose JSON parse
+// is part of both figures. Where valgrind is installed, callgrind counts the instructions of one
+// empty neighbour cell and of the whole report.
+#include "bench/surveyrep/ready_platform.h"
 #include "surveyrep/html_format.h"
+#include "surveyrep/report_parts.h"
 #include "surveyrep/survey_report.h"
+#include "tests/support/markup_filter.h"
 #include "tests/surveyrep/survey_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -16,9 +22,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,9 +36,15 @@
 namespace
 {
 
-const char *const FOLDERS[] = {"/tmp", "/dev/shm"};
-const char REPORT_NAME[] = "sitesurvey.html";
-const int PROCESS_RUNS = 5;
+constexpr const char *FOLDERS[] = {"/tmp", "/dev/shm"};
+constexpr char REPORT_NAME[] = "sitesurvey.html";
+constexpr int PROCESS_PAIRS = 5;
+constexpr char COUNT_CELLS[] = "--count-empty-cells";
+constexpr char COUNT_REPORT[] = "--count-report";
+constexpr int COUNTED_CELLS = 100000;
+// The depth of the neighbour table's cells in the report.
+constexpr int CELL_DEPTH = 5;
+constexpr size_t REPORT_BUFFER = 64 * 1024;
 
 std::string readAll(const std::string &path)
 {
@@ -109,13 +123,19 @@ std::string surveyJson(const SS_SurveyTable *table)
 	return survey.dump();
 }
 
+// The platform library of a pair of whole processes.
+enum Platform { READY, JSON_STANDIN };
+constexpr const char *PLATFORM_NAMES[] = {"ready table", "JSON stand-in"};
+
 struct Setup {
 	SurveyFixture survey = makeFullSurvey(SS_MAX_RECORDS);
 	std::string bytes;
 	std::string programDir;
 	std::vector<std::string> folders; // one temporary folder under each of FOLDERS
 	std::string surveyFile;
-	std::string processBytes; // the report as the program writes it, for the one-fwrite program
+	std::string tableFile;
+	// The report as the program writes it on each platform, for the one-fwrite program.
+	std::string bytesFiles[2];
 
 	explicit Setup(const char *argv0)
 	{
@@ -133,25 +153,32 @@ struct Setup {
 		bytes = readAll(reportPath(0));
 		surveyFile = folders[0] + "/survey.json";
 		std::ofstream(surveyFile) << surveyJson(survey.table());
+		tableFile = folders[0] + "/survey.table";
+		const char *table = reinterpret_cast<const char *>(survey.table());
+		std::ofstream(tableFile, std::ios::binary)
+		        .write(table, static_cast<std::streamsize>(
+		                              SS_SURVEY_SSID_OFFSET +
+		                              strlen(surveySsid(survey.table())) + 1));
+		for (int p = READY; p <= JSON_STANDIN; p++)
+			bytesFiles[p] = folders[0] + "/report-bytes-" + std::to_string(p) + ".html";
 	}
 	~Setup()
 	{
 		for (const std::string &folder : folders) {
-			unlink((folder + "/" + REPORT_NAME).c_str());
-			unlink((folder + "/report-bytes.html").c_str());
-			unlink((folder + "/survey.json").c_str());
+			for (const char *name : {REPORT_NAME, "survey.json", "survey.table",
+			                         "report-bytes-0.html", "report-bytes-1.html"})
+				unlink((folder + "/" + name).c_str());
 			rmdir(folder.c_str());
 		}
 	}
 
 	std::string reportPath(size_t folder) const { return folders[folder] + "/" + REPORT_NAME; }
 
-	// As the program writes it: created or emptied, written, closed. The filter starts afresh
-	// each time so that every pass writes the same bytes.
+	// As the program writes it: created or emptied, written, closed, each pass from the
+	// filter's start so that every pass writes the same bytes.
 	void writeFile(const std::string &path)
 	{
-		tag_state = TEXT;
-		tag_depth = 0;
+		restartMarkupFilter();
 		FILE *file = openReportFile(path.c_str());
 		writeReportDocument(file, survey.table());
 		fclose(file);
@@ -181,33 +208,55 @@ void writeSameBytes(benchmark::State &state)
 	state.SetLabel(FOLDERS[state.range(0)]);
 }
 
-// Runs a program with /var/log bound to a folder, in a user and mount namespace of its own;
-// returns the child's CPU seconds (user and system) and sets *wall.
-double runInSandbox(const std::vector<std::string> &command, const std::string &varLog,
-                    double *wall)
+// The benchmark itself enters a user and mount namespace of its own, once, so that the
+// children it times are started alike: a fork and an exec each, /var/log bound to a folder.
+void enterSandbox()
 {
-	const auto started = std::chrono::steady_clock::now();
 	const uid_t uid = getuid();
 	const gid_t gid = getgid();
+	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+		perror("unshare");
+		exit(1);
+	}
+	std::ofstream("/proc/self/setgroups") << "deny";
+	std::ofstream("/proc/self/uid_map") << "0 " + std::to_string(uid) + " 1\n";
+	std::ofstream("/proc/self/gid_map") << "0 " + std::to_string(gid) + " 1\n";
+	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+		perror("mount --make-rprivate /");
+		exit(1);
+	}
+}
+
+void bindVarLog(const std::string &folder)
+{
+	umount2("/var/log", MNT_DETACH); // the folder bound before, if any
+	if (mount(folder.c_str(), "/var/log", nullptr, MS_BIND, nullptr) != 0) {
+		perror("mount /var/log");
+		exit(1);
+	}
+}
+
+struct Usage {
+	double cpu = 0;  // user and system, seconds
+	double wall = 0; // seconds
+};
+
+// Runs a program with its standard output on /dev/null and the platform library chosen; exits
+// the benchmark when it fails.
+Usage runChild(const std::vector<std::string> &command, Platform platform)
+{
+	const auto started = std::chrono::steady_clock::now();
 	const pid_t pid = fork();
 	if (pid == 0) {
-		if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-			perror("unshare");
-			_exit(126);
-		}
-		const std::string uidMap = "0 " + std::to_string(uid) + " 1\n";
-		const std::string gidMap = "0 " + std::to_string(gid) + " 1\n";
-		std::ofstream("/proc/self/setgroups") << "deny";
-		std::ofstream("/proc/self/uid_map") << uidMap;
-		std::ofstream("/proc/self/gid_map") << gidMap;
-		if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-		    mount(varLog.c_str(), "/var/log", nullptr, MS_BIND, nullptr) != 0) {
-			perror("mount /var/log");
-			_exit(126);
-		}
 		const int null = open("/dev/null", O_WRONLY);
 		dup2(null, STDOUT_FILENO);
-		setenv("PLATFORM_STANDIN_SURVEY", setup->surveyFile.c_str(), 1);
+		if (platform == READY) {
+			setenv("LD_LIBRARY_PATH", (setup->programDir + "ready_platform").c_str(),
+			       1);
+			setenv(READY_TABLE_VARIABLE, setup->tableFile.c_str(), 1);
+		} else {
+			setenv("PLATFORM_STANDIN_SURVEY", setup->surveyFile.c_str(), 1);
+		}
 		std::vector<char *> argv;
 		for (const std::string &word : command)
 			argv.push_back(const_cast<char *>(word.c_str()));
@@ -223,134 +272,228 @@ double runInSandbox(const std::vector<std::string> &command, const std::string &
 		fprintf(stderr, "%s failed\n", command[0].c_str());
 		exit(1);
 	}
-	*wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 	const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-	return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+	Usage u;
+	u.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+	u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	return u;
 }
 
-// Whole processes: the wall time is mostly the program's one-second wait for the network name,
-// so the figure that counts is the CPU of the child.
-void processBenchmark(benchmark::State &state, bool report)
+std::vector<std::string> surveyrepCommand()
 {
-	const size_t folder = static_cast<size_t>(state.range(0));
-	std::vector<std::string> command;
-	if (report) {
-		command = {setup->programDir + "../../surveyrep/surveyrep", "-c", "0"};
-	} else {
-		const std::string bytesFile = setup->folders[folder] + "/report-bytes.html";
-		std::ofstream(bytesFile, std::ios::binary) << setup->processBytes;
-		command = {setup->programDir + "surveyrep_same_platform_calls", bytesFile};
-	}
-	double cpu = 0;
+	return {setup->programDir + "../../surveyrep/surveyrep", "-c", "0"};
+}
+
+std::vector<std::string> fwriteCommand(Platform platform)
+{
+	return {setup->programDir + "surveyrep_same_platform_calls", setup->bytesFiles[platform]};
+}
+
+// Whole processes, surveyrep and the one-fwrite program by turns. Their wall time is mostly
+// the program's one-second wait for the network name: the figure that counts is their CPU.
+void processPair(benchmark::State &state)
+{
+	const Platform platform = static_cast<Platform>(state.range(0));
+	const size_t folder = static_cast<size_t>(state.range(1));
+	bindVarLog(setup->folders[folder]);
+	Usage report, fwrite;
 	for (auto _ : state) {
-		double wall = 0;
-		cpu += runInSandbox(command, setup->folders[folder], &wall);
-		state.SetIterationTime(wall);
+		const Usage a = runChild(surveyrepCommand(), platform);
+		const Usage b = runChild(fwriteCommand(platform), platform);
+		report.cpu += a.cpu;
+		report.wall += a.wall;
+		fwrite.cpu += b.cpu;
+		fwrite.wall += b.wall;
+		state.SetIterationTime(a.wall + b.wall);
 	}
-	state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
-	state.SetLabel(FOLDERS[folder]);
+	const double n = static_cast<double>(state.iterations());
+	state.counters["surveyrep_cpu_ms"] = 1e3 * report.cpu / n;
+	state.counters["fwrite_cpu_ms"] = 1e3 * fwrite.cpu / n;
+	state.counters["surveyrep_wall_ms"] = 1e3 * report.wall / n;
+	state.counters["fwrite_wall_ms"] = 1e3 * fwrite.wall / n;
+	state.counters["cpu_ratio"] = report.cpu / fwrite.cpu;
+	state.SetLabel(std::string(PLATFORM_NAMES[platform]) + ", " + FOLDERS[folder]);
 }
 
-void processReport(benchmark::State &state)
-{
-	processBenchmark(state, true);
-}
-
-void processSameBytes(benchmark::State &state)
-{
-	processBenchmark(state, false);
-}
-
-// Keeps the times per pass of each benchmark for the ratios.
+// Keeps each run of each benchmark, by name and label, for the summary.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
 	struct Figures {
 		double wall = 0;
 		double cpu = 0;
-		double childCpu = 0;
+		std::map<std::string, double> counters;
 	};
 
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);
-		// With repetitions the median stands for the benchmark, else its one run.
 		for (const Run &run : runs) {
-			const bool median =
-			        run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-			const std::string key = run.run_name.function_name + "/" + run.report_label;
-			if (!median && (run.run_type != Run::RT_Iteration || figures.count(key)))
+			if (run.run_type != Run::RT_Iteration)
 				continue;
 			Figures f;
 			f.wall = run.GetAdjustedRealTime();
 			f.cpu = run.GetAdjustedCPUTime();
-			const auto child = run.counters.find("child_cpu_ms");
-			if (child != run.counters.end())
-				f.childCpu = child->second.value;
-			figures[key] = f;
+			for (const auto &counter : run.counters)
+				f.counters[counter.first] = counter.second.value;
+			figures[run.run_name.function_name + "/" + run.report_label].push_back(f);
 		}
 	}
 
-	std::map<std::string, Figures> figures;
+	std::map<std::string, std::vector<Figures>> figures;
 };
+
+// "low-high" of the values with the given decimals, or the one value.
+std::string range(std::vector<double> values, int decimals)
+{
+	if (values.empty())
+		return "-";
+	std::sort(values.begin(), values.end());
+	char text[64];
+	if (values.front() == values.back())
+		snprintf(text, sizeof text, "%.*f", decimals, values.front());
+	else
+		snprintf(text, sizeof text, "%.*f-%.*f", decimals, values.front(), decimals,
+		         values.back());
+	return text;
+}
+
+// Counted under callgrind (the benchmark runs itself so, with one of these words).
+extern "C" __attribute__((noinline)) void emptyCells(FILE *file, int n)
+{
+	for (int i = 0; i < n; i++)
+		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
+}
+
+extern "C" __attribute__((noinline)) void wholeReport(FILE *file)
+{
+	writeReportDocument(file, setup->survey.table());
+}
+
+int counted(const char *what)
+{
+	FILE *file = fopen("/dev/null", "w");
+	static char buffer[REPORT_BUFFER];
+	setvbuf(file, buffer, _IOFBF, sizeof buffer);
+	restartMarkupFilter();
+	if (strcmp(what, COUNT_CELLS) == 0) {
+		tag_depth = CELL_DEPTH;
+		emptyCells(file, COUNTED_CELLS);
+	} else {
+		wholeReport(file);
+	}
+	fclose(file);
+	return 0;
+}
+
+// Instructions that callgrind counts in `function` when this program runs with `word`; 0 where
+// valgrind cannot be run.
+double callgrindCount(const char *argv0, const char *word, const char *function)
+{
+	const std::string out = setup->folders[1] + "/callgrind.out";
+	const pid_t pid = fork();
+	if (pid == 0) {
+		const int null = open("/dev/null", O_WRONLY);
+		dup2(null, STDOUT_FILENO);
+		dup2(null, STDERR_FILENO);
+		const std::string outFile = "--callgrind-out-file=" + out;
+		const std::string toggle = std::string("--toggle-collect=") + function;
+		execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no",
+		       toggle.c_str(), outFile.c_str(), argv0, word, nullptr);
+		_exit(127);
+	}
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+	    WEXITSTATUS(status) != 0)
+		return 0;
+	std::ifstream in(out);
+	std::string line;
+	double total = 0;
+	while (std::getline(in, line))
+		if (line.compare(0, 9, "summary: ") == 0)
+			total = atof(line.c_str() + 9);
+	unlink(out.c_str());
+	return total;
+}
 
 } // namespace
 
 BENCHMARK(writeReport)->Name("WriteReport")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeSameBytes)->Name("WriteSameBytes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(processReport)
-        ->Name("ProcessReport")
-        ->Arg(0)
-        ->Arg(1)
-        ->Iterations(PROCESS_RUNS)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(processSameBytes)
-        ->Name("ProcessSameBytes")
-        ->Arg(0)
-        ->Arg(1)
-        ->Iterations(PROCESS_RUNS)
+BENCHMARK(processPair)
+        ->Name("ProcessPair")
+        ->ArgsProduct({{READY, JSON_STANDIN}, {0, 1}})
+        ->Iterations(PROCESS_PAIRS)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+	if (argc == 2 &&
+	    (strcmp(argv[1], COUNT_CELLS) == 0 || strcmp(argv[1], COUNT_REPORT) == 0)) {
+		Setup shared(argv[0]);
+		setup = &shared;
+		return counted(argv[1]);
+	}
 	benchmark::Initialize(&argc, argv);
 	Setup shared(argv[0]);
 	setup = &shared;
-	// The bytes that the program itself writes (its table lies elsewhere, so its cell ids
-	// differ from this process's).
-	double wall = 0;
-	runInSandbox({shared.programDir + "../../surveyrep/surveyrep", "-c", "0"},
-	             shared.folders[0], &wall);
-	shared.processBytes = readAll(shared.reportPath(0));
+	const double cells = callgrindCount(argv[0], COUNT_CELLS, "emptyCells");
+	const double report = callgrindCount(argv[0], COUNT_REPORT, "wholeReport");
+
+	enterSandbox();
+	// The bytes that the program itself writes on each platform, for the one-fwrite program.
+	bindVarLog(shared.folders[0]);
+	for (int p = READY; p <= JSON_STANDIN; p++) {
+		runChild(surveyrepCommand(), static_cast<Platform>(p));
+		std::ofstream(shared.bytesFiles[p], std::ios::binary)
+		        << readAll(shared.reportPath(0));
+	}
 	printf("report of %u access points: %zu bytes (the program's: %zu), in %s and %s\n",
-	       SS_MAX_RECORDS, shared.bytes.size(), shared.processBytes.size(),
+	       SS_MAX_RECORDS, shared.bytes.size(), readAll(shared.bytesFiles[READY]).size(),
 	       shared.folders[0].c_str(), shared.folders[1].c_str());
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
+
+	const auto values = [&](const std::string &key, const char *counter) {
+		std::vector<double> v;
+		for (const RatioReporter::Figures &f : reporter.figures[key])
+			v.push_back(f.counters.at(counter));
+		return v;
+	};
 	for (const char *folder : FOLDERS) {
-		const auto get = [&](const char *name) {
-			auto at = reporter.figures.find(std::string(name) + "/" + folder);
-			return at == reporter.figures.end() ? RatioReporter::Figures{} : at->second;
-		};
-		const RatioReporter::Figures report = get("WriteReport"),
-		                             bytes = get("WriteSameBytes");
-		const RatioReporter::Figures process = get("ProcessReport"),
-		                             processBytes = get("ProcessSameBytes");
-		if (report.wall > 0 && bytes.wall > 0)
-			printf("%s: report / one fwrite: wall %.2f / %.2f ms = %.2f, CPU %.2f / "
-			       "%.2f ms "
-			       "= %.2f\n",
-			       folder, report.wall, bytes.wall, report.wall / bytes.wall,
-			       report.cpu, bytes.cpu, report.cpu / bytes.cpu);
-		if (process.childCpu > 0 && processBytes.childCpu > 0)
-			printf("%s: surveyrep -c 0 / same calls and one fwrite, process CPU: %.2f "
-			       "/ %.2f "
-			       "ms = %.2f\n",
-			       folder, process.childCpu, processBytes.childCpu,
-			       process.childCpu / processBytes.childCpu);
+		std::vector<double> wall, cpu;
+		const auto &formatted = reporter.figures[std::string("WriteReport/") + folder];
+		const auto &bytes = reporter.figures[std::string("WriteSameBytes/") + folder];
+		for (size_t i = 0; i < formatted.size() && i < bytes.size(); i++) {
+			wall.push_back(formatted[i].wall / bytes[i].wall);
+			cpu.push_back(formatted[i].cpu / bytes[i].cpu);
+		}
+		if (!cpu.empty())
+			printf("%s: report in this process / one fwrite: wall %s, CPU %s\n", folder,
+			       range(wall, 2).c_str(), range(cpu, 2).c_str());
 	}
+	for (int p = READY; p <= JSON_STANDIN; p++)
+		for (const char *folder : FOLDERS) {
+			const std::string key =
+			        std::string("ProcessPair/") + PLATFORM_NAMES[p] + ", " + folder;
+			if (reporter.figures[key].empty())
+				continue;
+			printf("%s, %s: surveyrep -c 0 / one fwrite, process CPU: %s (%s / %s ms; "
+			       "wall %s / %s ms)\n",
+			       PLATFORM_NAMES[p], folder,
+			       range(values(key, "cpu_ratio"), 2).c_str(),
+			       range(values(key, "surveyrep_cpu_ms"), 1).c_str(),
+			       range(values(key, "fwrite_cpu_ms"), 1).c_str(),
+			       range(values(key, "surveyrep_wall_ms"), 0).c_str(),
+			       range(values(key, "fwrite_wall_ms"), 0).c_str());
+		}
+	if (cells > 0)
+		printf("callgrind: <td %%C>*</td> %.0f instructions a call; the whole report %.1f "
+		       "million\n",
+		       cells / COUNTED_CELLS, report / 1e6);
+	else
+		printf("callgrind: not counted (no valgrind)\n");
 	benchmark::Shutdown();
 	return 0;
 }

@@ -1,12 +1,15 @@
 // What the report's whole-process cost is measured against: the platform calls of
-// `surveyrep -c 0`, and the bytes of a given file written to the report's path with one fwrite.
+// `surveyrep -c 0`, and the bytes of a given file, mapped, written to the report's path with one
+// fwrite.
 #include "platform/site_survey.h"
 #include "surveyrep/survey_report.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -14,18 +17,17 @@ int main(int argc, char **argv)
 		fprintf(stderr, "usage: %s REPORT-BYTES\n", argv[0]);
 		return 2;
 	}
-	FILE *in = fopen(argv[1], "rb");
-	if (!in) {
+	const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
+	struct stat st;
+	if (in < 0 || fstat(in, &st) != 0) {
 		perror(argv[1]);
 		return 1;
 	}
-	fseek(in, 0, SEEK_END);
-	const long size = ftell(in);
-	rewind(in);
-	char *bytes = static_cast<char *>(malloc(static_cast<size_t>(size)));
-	if (!bytes || fread(bytes, 1, static_cast<size_t>(size), in) != static_cast<size_t>(size))
+	const size_t size = static_cast<size_t>(st.st_size);
+	void *bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in, 0);
+	close(in);
+	if (bytes == MAP_FAILED)
 		return 1;
-	fclose(in);
 
 	if (SS_Start() != 0)
 		return 1;
@@ -40,9 +42,8 @@ int main(int argc, char **argv)
 	FILE *out = fopen(SURVEY_REPORT_PATH, "w+");
 	if (!out)
 		return 1;
-	fwrite(bytes, 1, static_cast<size_t>(size), out);
+	fwrite(bytes, 1, size, out);
 	fclose(out);
 	SS_Stop();
-	free(bytes);
 	return 0;
 }

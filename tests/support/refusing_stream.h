@@ -1,5 +1,6 @@
 // A stream that collects what it is written until it holds `capacity` bytes and then refuses every
-// write, as a file on a full disk does; unbuffered, so that every write of the writer is one.
+// write, as a file on a full disk does; unbuffered, so that every write of the writer is one, or
+// fully buffered in `buffer` bytes, so that only a flush is.
 #ifndef TESTS_SUPPORT_REFUSING_STREAM_H
 #define TESTS_SUPPORT_REFUSING_STREAM_H
 
@@ -10,12 +11,17 @@
 class RefusingStream
 {
 public:
-	explicit RefusingStream(size_t capacity = SIZE_MAX) : capacity_(capacity)
+	explicit RefusingStream(size_t capacity = SIZE_MAX, size_t buffer = 0)
+	    : capacity_(capacity), buffer_(buffer, '\0')
 	{
 		cookie_io_functions_t io{};
 		io.write = &RefusingStream::write;
 		stream_ = fopencookie(this, "w", io);
-		setvbuf(stream_, nullptr, _IONBF, 0);
+		if (buffer == 0)
+			setvbuf(stream_, nullptr, _IONBF, 0);
+		else
+			setvbuf(stream_, &buffer_[0], _IOFBF,
+			        buffer); // glibc sizes its own as it likes
 	}
 	~RefusingStream() { fclose(stream_); }
 	RefusingStream(const RefusingStream &) = delete;
@@ -42,6 +48,7 @@ private:
 	}
 
 	size_t capacity_;
+	std::string buffer_;
 	std::string text_;
 	FILE *stream_;
 };

@@ -1,9 +1,11 @@
 // The markup formatter: conversions, flags, the result count, the tag filter and failing writes.
 #include "surveyrep/html_format.h"
+#include "tests/support/markup_filter.h"
 #include "tests/support/refusing_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
@@ -23,11 +25,7 @@ namespace
 class HtmlFormat : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		tag_state = TEXT;
-		tag_depth = 0;
-	}
+	void SetUp() override { restartMarkupFilter(); }
 
 	int format(const char *fmt, ...)
 	{
@@ -299,7 +297,8 @@ TEST_F(HtmlFormat, MoreFormatsThanAreKept)
 
 // On a stream that takes `accepted` bytes and refuses every later write, a call ends at the first
 // refused character that the filter watches: its result, %n and the filter's state are what
-// they were after that character, whatever the buffering.
+// they were after that character. On a fully buffered stream the call that fails is the one
+// whose write made the stream flush and the flush fail, whichever character that was.
 TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
 {
 	struct Case {
@@ -310,7 +309,8 @@ TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
 		const char *written;
 		TagState state;
 		int depth;
-		int n; // -7: %n left alone
+		int n;             // -7: %n left alone
+		size_t buffer = 0; // unbuffered
 	};
 	static const std::string LONG_TEXT(5000, 'a');
 	const Case cases[] = {
@@ -354,11 +354,34 @@ TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
 	        {"puttext stops at its first refused character", 2,
 	         [](FILE *f, int *) { return html_puttext(f, "a<p>b", SIZE_MAX); }, -1, "a&", TEXT,
 	         0, -7},
+	        {"buffered: the call whose write fails the flush", 10,
+	         [](FILE *f, int *) {
+		         return html_fprintf(f, "abcdefgh") == 8 && html_fprintf(f, "ij") == 2
+		                        ? html_fprintf(f, "klmnopqr")
+		                        : -2;
+	         },
+	         -1, "abcdefghij", TEXT, 0, -7, 8},
+	        {"buffered in 4 bytes: not a call early", 6,
+	         [](FILE *f, int *) {
+		         return html_fprintf(f, "abc") == 3 && html_fprintf(f, "de") == 2 &&
+		                                html_fprintf(f, "fgh") == 3
+		                        ? html_fprintf(f, "i")
+		                        : -2;
+	         },
+	         -1, "abcdef", TEXT, 0, -7, 4},
+	        {"buffered: a flush failed by the indentation", 3,
+	         [](FILE *f, int *) {
+		         return html_fprintf(f, "abc") == 3 ? html_fprintf(f, "<p>") : -2;
+	         },
+	         -1, "abc", IN_TAG, 1, -7, 4},
+	        {"buffered: %n before the failed flush", 3,
+	         [](FILE *f, int *n) { return html_fprintf(f, "abcd%nefgh%n", n, n); }, -1, "abc",
+	         TEXT, 0, 4, 4},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		SetUp();
-		RefusingStream stream(c.accepted);
+		RefusingStream stream(c.accepted, c.buffer);
 		int n = -7;
 		EXPECT_EQ(c.result, c.call(stream.stream(), &n));
 		if (c.written)
@@ -368,6 +391,31 @@ TEST_F(HtmlFormat, RefusedWriteStopsAtTheFirstWatchedCharacter)
 		EXPECT_EQ(c.state, tag_state);
 		EXPECT_EQ(c.depth, tag_depth);
 		EXPECT_EQ(c.n, n);
+	}
+}
+
+// Past INT_MAX characters a call fails with EOVERFLOW, as printf does, before it writes the
+// number that would take it there.
+TEST_F(HtmlFormat, CountPastIntMaxOverflows)
+{
+	struct Case {
+		const char *format;
+		int star;
+		const char *written;
+	};
+	const Case cases[] = {
+	        {"x%*d", INT_MAX, "x"},
+	        {"ab%.*u", INT_MAX - 1, "ab"},
+	        {"<p>%-*d", INT_MAX, "\n  <p>"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format);
+		SetUp();
+		RefusingStream local;
+		errno = 0;
+		EXPECT_EQ(-1, html_fprintf(local.stream(), c.format, c.star, 7));
+		EXPECT_EQ(EOVERFLOW, errno);
+		EXPECT_EQ(c.written, local.text());
 	}
 }
 

@@ -4,6 +4,7 @@
 #include "surveyrep/report_parts.h"
 #include "surveyrep/survey_report.h"
 #include "tests/support/capture.h"
+#include "tests/support/markup_filter.h"
 #include "tests/surveyrep/html_walker.h"
 #include "tests/surveyrep/survey_fixture.h"
 
@@ -21,8 +22,7 @@ namespace
 
 std::string render(const SS_SurveyTable *table)
 {
-	tag_state = TEXT;
-	tag_depth = 0;
+	restartMarkupFilter();
 	return capture([table](FILE *file) { writeReportDocument(file, table); });
 }
 

@@ -7,6 +7,7 @@
 #include "surveyrep/survey_report.h"
 #include "surveyrep/text_escape.h"
 #include "tests/support/capture.h"
+#include "tests/support/markup_filter.h"
 #include "tests/surveyrep/html_walker.h"
 #include "tests/surveyrep/survey_fixture.h"
 
@@ -99,8 +100,7 @@ std::string consoleLine(const SS_BssRecord &record)
 
 HtmlDocument renderReport(const SS_SurveyTable *table)
 {
-	tag_state = TEXT;
-	tag_depth = 0;
+	restartMarkupFilter();
 	return parseHtml(capture([table](FILE *file) { writeReportDocument(file, table); }));
 }
 

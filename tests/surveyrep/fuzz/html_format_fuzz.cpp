@@ -16,6 +16,7 @@
 // that the input gives (or all) and then refuses every write, and the model says where each
 // call must stop: at the first refused character that the filter watches.
 #include "surveyrep/html_format.h"
+#include "tests/support/markup_filter.h"
 #include "tests/support/refusing_stream.h"
 
 #include <cstddef>
@@ -535,8 +536,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	      Model(),
 	      0};
 	memcpy(r.mac, data, MAC_LEN);
-	tag_state = TEXT;
-	tag_depth = 0;
+	restartMarkupFilter();
 	r.model.capacity = sink.capacity();
 
 	const uint8_t *p = data + INT_COUNT * sizeof(int32_t);

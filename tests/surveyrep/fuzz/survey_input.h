@@ -10,6 +10,7 @@
 #include "surveyrep/console_listing.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/survey_report.h"
+#include "tests/support/markup_filter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +77,7 @@ inline void listAndReport(const SS_SurveyTable *table)
 	rewind(sink);
 
 	// Each input is a run of its own: the filter starts outside tags.
-	tag_state = TEXT;
-	tag_depth = 0;
+	restartMarkupFilter();
 
 	for (unsigned i = 0; i < SS_MAX_RECORDS && i < table->recordCount; i++)
 		printApRecord(sink, &table->records[i]);

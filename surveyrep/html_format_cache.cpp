@@ -1,0 +1,103 @@
+// The formats' and constant texts' output as the filter writes it, kept by the text's address and
+// the filter's state and depth where the call starts.
+#include "surveyrep/html_format_cache.h"
+
+#include <cstring>
+
+FormatCache formatCache;
+
+// A text not kept yet: it takes the free slot that its probe ends at.
+const CachedSegment *FormatCache::add(const char *text, Filter filter, CachedKind kind)
+{
+	if (filter.depth < -FAR_DEPTH || filter.depth > FAR_DEPTH)
+		return nullptr;
+	if (!fits())
+		clear(); // a program with more texts than fit pays for this now and then
+	size_t slot = slotOf(text, filter, kind);
+	while (entries_[slot].key)
+		slot = (slot + 1) % ENTRIES;
+	return take(entries_[slot], text, filter, kind);
+}
+
+bool FormatCache::fits() const
+{
+	return used_ < MAX_USED && outputUsed_ + MAX_OUTPUT <= POOL &&
+	       segmentsUsed_ + MAX_TEXT + 1 <= SEGMENTS;
+}
+
+void FormatCache::clear()
+{
+	memset(entries_, 0, sizeof entries_);
+	memset(last_, 0, sizeof last_);
+	used_ = outputUsed_ = segmentsUsed_ = 0;
+}
+
+// Follows the filter over the text's runs, taking the filter after each directive to stand
+// where it stood before it.
+const CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, CachedKind kind)
+{
+	const size_t length = strnlen(key, MAX_TEXT + 1);
+	if (length > MAX_TEXT)
+		return nullptr;
+	const bool format = kind == CACHED_FORMAT;
+	char attribute[sizeof CLASS_OPEN + MAX_TEXT + 1];
+	const char *text = key;
+	if (kind == CACHED_CLASS) {
+		memcpy(attribute, CLASS_OPEN, sizeof CLASS_OPEN - 1);
+		memcpy(attribute + sizeof CLASS_OPEN - 1, key, length);
+		memcpy(attribute + sizeof CLASS_OPEN - 1 + length, "\"", 2);
+		text = attribute;
+	}
+	const size_t firstSegment = segmentsUsed_;
+	const size_t firstOutput = outputUsed_;
+	char *out = output_ + outputUsed_;
+	char *const outEnd = output_ + firstOutput + MAX_OUTPUT;
+	const auto emit = [&](char c) {
+		if (out < outEnd)
+			*out = c;
+		out++;
+	};
+	Filter f = filter;
+	for (const char *p = text;;) {
+		CachedSegment &s = segments_[segmentsUsed_++];
+		s = CachedSegment{};
+		s.output = static_cast<uint16_t>(out - output_);
+		const char *run = p;
+		for (; *p && !(format && *p == '%'); p++) {
+			const unsigned char c = static_cast<unsigned char>(*p);
+			const Step st = step(f, c);
+			if (st.indent) {
+				emit('\n');
+				for (int i = 0; i < f.depth; i++) {
+					emit(' ');
+					emit(' ');
+				}
+			}
+			if (st.held)
+				emit('<');
+			if (st.write)
+				emit(static_cast<char>(c));
+		}
+		s.outputLength = static_cast<uint16_t>(out - output_ - s.output);
+		s.end = f.state;
+		s.endDepth = static_cast<int16_t>(f.depth);
+		s.runLength = static_cast<uint16_t>(p - run);
+		if (f.depth != s.endDepth || out > outEnd) {
+			// Too deep or too long to keep: nothing of it is.
+			segmentsUsed_ = firstSegment;
+			return nullptr;
+		}
+		if (*p == '\0')
+			break;
+		const char *q = p + 1;
+		if (!parseDirective(q, s.directive))
+			break;
+		s.conversion = *q;
+		p = q + 1;
+		s.next = static_cast<uint16_t>(p - run);
+	}
+	outputUsed_ = static_cast<size_t>(out - output_);
+	e = Entry{key, tagOf(filter, kind), static_cast<uint32_t>(firstSegment)};
+	used_++;
+	return segments_ + firstSegment;
+}

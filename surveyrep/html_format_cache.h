@@ -1,0 +1,161 @@
+// The formats' and constant texts' output as the filter writes it, kept by the text's address and
+// the filter's state and depth where the call starts: the report writes a hundred formats and
+// class names, each of them thousands of times, at a few depths.
+#ifndef SURVEYREP_HTML_FORMAT_CACHE_H
+#define SURVEYREP_HTML_FORMAT_CACHE_H
+
+#include "surveyrep/html_convert.h"
+#include "surveyrep/html_filter.h"
+#include "surveyrep/html_sink.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A format is cut at its directives: each segment is a literal run as the filter writes it, line
+// ends and indentation included, from the state and depth where the run is expected to start,
+// then the directive after it. The first run starts where the call does; each later one where
+// the run before it ends, as an argument without markup leaves the filter. A call whose filter
+// stands elsewhere, or whose stream's buffer lacks the room, walks the rest itself.
+struct CachedSegment {
+	TagState end;
+	char conversion; // 0: the text ends after the run
+	int16_t endDepth;
+	uint16_t runLength;
+	uint16_t next;   // characters from the run's start to the next segment's
+	uint16_t output; // the run's output, in the cache's pool
+	uint16_t outputLength;
+	Directive directive;
+};
+
+// What a kept text is read as: plain text, a format whose "%" starts directives, or the text of
+// a class attribute, which %C writes as class="text".
+enum CachedKind : uint32_t { CACHED_TEXT, CACHED_FORMAT, CACHED_CLASS };
+
+class FormatCache
+{
+public:
+	// The pool is read this far past a run's output, and the stream's buffer written so.
+	static constexpr size_t PADDING = 16;
+
+	// The segments of text read as kind, for a call that starts at filter, cut now if need
+	// be; null where the text is too long to keep. Kept by the text's address: for texts that
+	// never change. Valid until the next find.
+	const CachedSegment *find(const char *text, Filter filter, CachedKind kind)
+	{
+		// Calls come in runs of one format, cell after cell.
+		const uint32_t tag = tagOf(filter, kind);
+		Entry &last = last_[kind];
+		if (text == last.key && tag == last.tag)
+			return segments_ + last.segment;
+		for (size_t slot = slotOf(text, filter, kind);; slot = (slot + 1) % ENTRIES) {
+			const Entry &e = entries_[slot];
+			if (!e.key)
+				return add(text, filter, kind);
+			if (e.key == text && e.tag == tag) {
+				last = e;
+				return segments_ + e.segment;
+			}
+		}
+	}
+
+	// Writes the segment's run where the buffer has room for it all; false, with nothing
+	// written, otherwise.
+	bool emit(HtmlSink &sink, const CachedSegment &s) const
+	{
+		if (sink.room() < s.outputLength + PADDING)
+			return false;
+		char *to = sink.cursor();
+		const char *from = output_ + s.output;
+		for (size_t i = 0; i < s.outputLength; i += PADDING)
+			memcpy(to + i, from + i, PADDING);
+		sink.cursor() = to + s.outputLength;
+		sink.filter.state = s.end;
+		sink.filter.depth = s.endDepth;
+		return true;
+	}
+
+private:
+	struct Entry {
+		const char *key;
+		uint32_t tag;     // the filter where the call starts, and the kind
+		uint32_t segment; // its first segment
+	};
+
+	static uint32_t tagOf(Filter filter, CachedKind kind)
+	{
+		return static_cast<uint32_t>(filter.depth) << 4 ^
+		       static_cast<uint32_t>(filter.state) << 2 ^ kind;
+	}
+
+	static constexpr size_t ENTRIES = 1024;
+	static constexpr int FAR_DEPTH = 4096; // depths kept apart in an entry's tag
+	static constexpr size_t MAX_USED =
+	        ENTRIES * 3 / 4; // so that a probe soon finds a free slot
+	static constexpr size_t MAX_TEXT = 255;
+	static constexpr size_t MAX_OUTPUT = 2048;
+	static constexpr size_t POOL = 8192;
+	static constexpr size_t SEGMENTS = 1024;
+
+	static size_t slotOf(const char *text, Filter filter, CachedKind kind)
+	{
+		const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)) ^
+		                   tagOf(filter, kind) << 16;
+		static_assert(ENTRIES == 1u << 10, "the hash gives 10 bits");
+		return (h * 0x9e3779b1u) >> 22;
+	}
+
+	const CachedSegment *add(const char *text, Filter filter, CachedKind kind);
+	bool fits() const;
+	void clear();
+	const CachedSegment *take(Entry &e, const char *text, Filter filter, CachedKind kind);
+
+	Entry entries_[ENTRIES] = {};
+	Entry last_[CACHED_CLASS + 1] = {}; // the entry found last, of each kind
+	char output_[POOL + PADDING] = {};
+	CachedSegment segments_[SEGMENTS];
+	size_t used_ = 0;
+	size_t outputUsed_ = 0;
+	size_t segmentsUsed_ = 0;
+};
+
+// Process-wide, as the filter's state is.
+extern FormatCache formatCache;
+
+// From the linker: the program's image up to its first writable section.
+extern "C" const char __executable_start[];
+extern "C" const char __init_array_start[];
+
+// Whether text lies in the program's read-only image, where it cannot change.
+inline bool constantText(const char *text)
+{
+	const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+	return at >= reinterpret_cast<uintptr_t>(__executable_start) &&
+	       at < reinterpret_cast<uintptr_t>(__init_array_start);
+}
+
+// A text argument through the sink up to its zero byte, from the cache where it is a constant;
+// returns where it ended, or null when a write failed.
+inline const char *putText(HtmlSink &sink, const char *text)
+{
+	if (constantText(text)) {
+		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_TEXT);
+		if (s && formatCache.emit(sink, *s))
+			return text + s->runLength;
+	}
+	return sink.run(text, false);
+}
+
+// What html_fprintf(stream, "class=\"%s\"", text) writes, as a call of its own: uncounted,
+// and its failure is its own. %C is the report's most frequent conversion.
+inline void putClassAttribute(HtmlSink &sink, const char *text)
+{
+	if (constantText(text)) {
+		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_CLASS);
+		if (s && formatCache.emit(sink, *s))
+			return;
+	}
+	static_cast<void>(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
+	                  sink.plain("\"", 1));
+}
+
+#endif
