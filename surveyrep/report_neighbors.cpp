@@ -6,8 +6,8 @@ namespace
 {
 
 // Header rows and label cells repeat every so many rows and columns.
-const unsigned LABEL_PERIOD = 7;
-const uint32_t PERCENT = 100;
+constexpr unsigned LABEL_PERIOD = 7;
+constexpr uint32_t PERCENT = 100;
 
 // A link to the access point's detail table, labelled with its name.
 void writeApLink(FILE *file, ReportClass c, const SS_BssRecord *record)

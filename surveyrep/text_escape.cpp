@@ -9,9 +9,11 @@
 namespace
 {
 
-const char HEX_DIGITS[] = "0123456789abcdef";
-enum : unsigned char { FIRST_PRINTABLE = 0x20, LAST_PRINTABLE = 0x7e, BACKSLASH = '\\' };
-enum : size_t { ESCAPE_LEN = 4 };
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr unsigned char LAST_PRINTABLE = 0x7e;
+constexpr unsigned char BACKSLASH = '\\';
+constexpr size_t ESCAPE_LEN = 4;
 
 // The code points that a well-formed sequence may stand for: from the first past the C1 controls
 // up to the last of Unicode, but the surrogates and the hidden code points of the generated table.
@@ -54,7 +56,7 @@ size_t sequenceLength(unsigned char lead, uint32_t *bits)
 
 // The smallest code point that needs a sequence of each length: below it, the sequence is
 // overlong.
-const uint32_t MIN_CODE_POINT[] = {0, 0, 0x80, 0x800, 0x10000};
+constexpr uint32_t MIN_CODE_POINT[] = {0, 0, 0x80, 0x800, 0x10000};
 
 bool shownCodePoint(uint32_t cp)
 {
