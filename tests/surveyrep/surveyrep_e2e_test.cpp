@@ -514,6 +514,22 @@ TEST(EndToEnd, AReaderThatClosesEndsNothing)
 	EXPECT_NE(std::string::npos, run.report.find("</html>")) << run.report;
 }
 
+// Output that could not be written fails the run once its work is done: the report is written
+// and the survey stopped, then one line says what was lost.
+TEST(EndToEnd, OutputThatFailedEndsWithStatusOne)
+{
+	const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+	ASSERT_GE(full, 0);
+	Sandbox box;
+	const pid_t pid = box.start({Survey::FILE_TEXT, SMALL}, {"-c", "1"}, OLD_REPORT, full);
+	close(full);
+	const RunResult run = box.finish(pid);
+	EXPECT_EQ(1, run.status);
+	EXPECT_EQ("surveyrep: standard output: write error\n", run.err);
+	EXPECT_EQ(START + walkTrace(1) + FINISH, run.trace);
+	EXPECT_NE(std::string::npos, run.report.find("</html>")) << run.report;
+}
+
 TEST(EndToEnd, LinesArriveThroughAPipeAsPrinted)
 {
 	int fds[2];
