@@ -6,7 +6,7 @@
 // accounting reads the number at offsets 4 to 7; the rest of the datagram is filler). Each
 // datagram lies in a buffer of exactly its length, so that ASan sees any read past it.
 #include "streamcheck/loss_account.h"
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <algorithm>
 #include <cinttypes>
