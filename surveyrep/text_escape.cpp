@@ -1,6 +1,8 @@
 // Printable form of texts taken from radio frames.
 #include "surveyrep/text_escape.h"
 
+#include "surveyrep/hidden_code_points.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -14,18 +16,23 @@ constexpr unsigned char BACKSLASH = '\\';
 constexpr size_t ESCAPE_LEN = 4;
 
 // The code points that a well-formed sequence may stand for: from the first past the C1 controls
-// up to the last of Unicode, but the surrogates and the invisible format characters that
-// reorder or hide text (ranges as [first, last]).
+// up to the last of Unicode, but the surrogates and the hidden code points of the generated table.
 constexpr uint32_t FIRST_SHOWN = 0xa0;
 constexpr uint32_t MAX_CODE_POINT = 0x10ffff;
 constexpr uint32_t FIRST_SURROGATE = 0xd800;
 constexpr uint32_t LAST_SURROGATE = 0xdfff;
-constexpr uint32_t HIDDEN_RANGES[][2] = {
-        {0x200b, 0x200f}, // zero-width spaces and joiners, direction marks
-        {0x202a, 0x202e}, // direction embeddings and overrides
-        {0x2060, 0x2069}, // word joiner, invisible operators, direction isolates
-        {0xfeff, 0xfeff}, // zero-width no-break space
-};
+
+// The table is in ascending order: the walk ends at the first range above cp.
+bool hiddenCodePoint(uint32_t cp)
+{
+	for (const CodePointRange &range : HIDDEN_CODE_POINTS) {
+		if (cp < range.first)
+			return false;
+		if (cp <= range.last)
+			return true;
+	}
+	return false;
+}
 
 // The length of the sequence that a lead byte starts, with the lead's own bits of the code point
 // in *bits; 0 for a byte that starts no sequence of two to four bytes (continuation bytes, 0xf8
@@ -57,10 +64,7 @@ bool shownCodePoint(uint32_t cp)
 		return false;
 	if (cp >= FIRST_SURROGATE && cp <= LAST_SURROGATE)
 		return false;
-	for (const uint32_t(&range)[2] : HIDDEN_RANGES)
-		if (cp >= range[0] && cp <= range[1])
-			return false;
-	return true;
+	return !hiddenCodePoint(cp);
 }
 
 // How many bytes at the start of s (len bytes, none of them zero) stand as they are: 1 for a
@@ -124,10 +128,10 @@ bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *co
 	return run == 0 || sink(context, text + len - run, run);
 }
 
-size_t escapeText(char *dst, const char *src, size_t maxLen)
+size_t escapeText(const char *text, size_t maxLen, char *dst)
 {
 	char *end = dst;
-	escapeText(src, maxLen, appendPiece, &end);
+	escapeText(text, maxLen, appendPiece, &end);
 	*end = '\0';
 	return static_cast<size_t>(end - dst);
 }

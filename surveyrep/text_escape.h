@@ -5,13 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 
-// The rule, for access point names, country texts and the network name alike, on the console and
-// in the report: the text is read as UTF-8. Printable ASCII other than the backslash, and every
-// well-formed sequence of a code point from U+00A0 up, stand as they are, except the invisible
-// format characters that reorder or hide text (U+200B..U+200F, U+202A..U+202E, U+2060..U+2069,
-// U+FEFF). Every other byte becomes \x and two lower-case hex digits: C0 controls, DEL, the
-// backslash (so that a written "\x1b" cannot pass for an escaped ESC), C1 controls raw or
-// encoded, and each byte of a malformed, overlong, surrogate, truncated or too large sequence.
+// The printable form follows the rule for texts from the air that surveyrep(1) gives, for access
+// point names, country texts and the network name alike, on the console and in the report; the
+// code points it hides although well-formed are those of hidden_code_points.h.
 
 // Receives the printable form a piece at a time: runs of the text's own bytes, and escapes.
 // Returns false to stop.
@@ -27,16 +23,16 @@ constexpr size_t escapedSize(size_t len)
 	return 4 * len + 1;
 }
 
-// The printable form into dst, which holds escapedSize(maxLen) bytes, zero-terminated. Returns the
-// length written, without the terminating zero.
-size_t escapeText(char *dst, const char *src, size_t maxLen);
+// The printable form of text into dst, which holds escapedSize(maxLen) bytes, zero-terminated.
+// Returns the length written, without the terminating zero.
+size_t escapeText(const char *text, size_t maxLen, char *dst);
 
 // The printable form written on a stream. Returns false when a write failed.
 bool putEscaped(FILE *stream, const char *text, size_t maxLen);
 
 // A fixed-size text field of a record, escaped and read within its field even when unterminated.
 template <size_t N> struct EscapedField {
-	explicit EscapedField(const char (&field)[N]) { escapeText(text, field, N); }
+	explicit EscapedField(const char (&field)[N]) { escapeText(field, N, text); }
 	char text[escapedSize(N)];
 };
 

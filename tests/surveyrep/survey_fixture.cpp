@@ -161,7 +161,10 @@ SurveyFixture makeSampleSurvey()
 	                   1u << SS_SEC_AKM_FIRST | 1u << 30;
 	f.addNeighbor(AP_CIPHERS, AP_CIPHERS, 9, -62, -57);
 
-	setPlain(f.record(AP_EIGHTH), AP_EIGHTH, "Eighth", 44);
+	setPlain(f.record(AP_EIGHTH), AP_EIGHTH,
+	         "Ward\xd8\x9c"
+	         "12-34",
+	         44);
 	f.addNeighbor(AP_EIGHTH, AP_EIGHTH, 10, -66, -61);
 	setPlain(f.record(AP_NINTH), AP_NINTH, "Caf\xc3\xa9", 48);
 	f.addNeighbor(AP_NINTH, AP_NINTH, 6, -71, -64);

@@ -40,8 +40,8 @@ enum SampleAp : unsigned {
 	AP_NO_OWN,    // lists another access point but not itself
 	AP_ZERO_SEEN, // own entry counts 0
 	AP_CIPHERS,   // unnamed multicast cipher, second-set unicast cipher
-	AP_EIGHTH,
-	AP_NINTH, // a UTF-8 name, "Café"
+	AP_EIGHTH,    // an Arabic letter mark in its name, which would reorder it
+	AP_NINTH,     // a UTF-8 name, "Café"
 	SAMPLE_AP_COUNT,
 };
 extern const char SAMPLE_SSID[];

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -454,16 +455,21 @@ TEST(SurveyReport, HostileNamesStayText)
 	EXPECT_EQ(HOSTILE_AP_NAME, report.element(label.children.at(0)).text);
 }
 
-// More records than the table holds: the report shows the 256 it has, and reads nothing past it.
+// A count at or past the table's records: the report shows the 256 it has, and reads nothing past
+// it, also for a count that is negative as int.
 TEST(SurveyReport, RecordCountAboveTheTable)
 {
-	SurveyFixture f(SS_MAX_RECORDS + 44);
-	for (unsigned i = 0; i < SS_MAX_RECORDS; i++)
-		nameRecord(f.record(i), i, "AP");
-	Report report(f.table());
-	EXPECT_EQ(SS_MAX_RECORDS, report.doc.all("table", "warning").size());
-	EXPECT_EQ(SS_MAX_RECORDS, report.grid.size());
-	EXPECT_EQ(SS_MAX_RECORDS, report.grid.back().size());
+	const uint32_t counts[] = {SS_MAX_RECORDS, SS_MAX_RECORDS + 44, 0xffffffffu};
+	for (uint32_t count : counts) {
+		SCOPED_TRACE(count);
+		SurveyFixture f(count);
+		for (unsigned i = 0; i < SS_MAX_RECORDS; i++)
+			nameRecord(f.record(i), i, "AP");
+		Report report(f.table());
+		EXPECT_EQ(SS_MAX_RECORDS, report.doc.all("table", "warning").size());
+		EXPECT_EQ(SS_MAX_RECORDS, report.grid.size());
+		EXPECT_EQ(SS_MAX_RECORDS, report.grid.back().size());
+	}
 }
 
 } // namespace

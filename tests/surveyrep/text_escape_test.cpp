@@ -1,6 +1,7 @@
 // Texts from the air under the one escaping rule: the same expected text on the console and,
 // decoded, in the report, for access point names, the network name and country texts.
 #include "surveyrep/console_listing.h"
+#include "surveyrep/hidden_code_points.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
 #include "surveyrep/survey_report.h"
@@ -12,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -37,7 +42,7 @@ const EscapeCase CASES[] = {
          "b"},
         {"three- and four-byte sequences", "\xe2\x82\xac\xf0\x9f\x93\xb6",
          "\xe2\x82\xac\xf0\x9f\x93\xb6"},
-        {"highest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        {"highest shown code point, U+10FFFD", "\xf4\x8f\xbf\xbd", "\xf4\x8f\xbf\xbd"},
         {"C0 controls, tab and ESC", "\x01\t\x1b[2J", "\\x01\\x09\\x1b[2J"},
         {"DEL", "a\x7f", "a\\x7f"},
         {"backslash, so a written escape cannot pass for one", "\\x1b", "\\x5cx1b"},
@@ -55,8 +60,19 @@ const EscapeCase CASES[] = {
          "\xe2\x80\x8a\xe2\x80\x90"},
         {"direction embedding and override", "\xe2\x80\xaa\xe2\x80\xae",
          "\\xe2\\x80\\xaa\\xe2\\x80\\xae"},
-        {"word joiner and last isolate; U+206A stands", "\xe2\x81\xa0\xe2\x81\xa9\xe2\x81\xaa",
-         "\\xe2\\x81\\xa0\\xe2\\x81\\xa9\xe2\x81\xaa"},
+        {"word joiner, last isolate, symmetric swapping", "\xe2\x81\xa0\xe2\x81\xa9\xe2\x81\xaa",
+         "\\xe2\\x81\\xa0\\xe2\\x81\\xa9\\xe2\\x81\\xaa"},
+        {"Arabic letter mark between texts",
+         "Ward\xd8\x9c"
+         "12-34",
+         "Ward\\xd8\\x9c12-34"},
+        {"soft hyphen; U+00A1 stands", "\xc2\xad\xc2\xa1", "\\xc2\\xad\xc2\xa1"},
+        {"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
+         "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
+        {"tag character", "\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81"},
+        {"reserved invisible U+2065", "\xe2\x81\xa5", "\\xe2\\x81\\xa5"},
+        {"noncharacters U+FDD0 and U+FFFE", "\xef\xb7\x90\xef\xbf\xbe",
+         "\\xef\\xb7\\x90\\xef\\xbf\\xbe"},
         {"byte order mark",
          "\xef\xbb\xbf"
          "A",
@@ -169,9 +185,126 @@ TEST(TextEscape, BufferFormStaysWithinItsRoom)
 		SCOPED_TRACE(c.name);
 		const size_t room = escapedSize(maxLen);
 		std::string dst(room + 4, '#');
-		EXPECT_EQ(strlen(c.expected), escapeText(&dst[0], c.bytes.data(), maxLen));
+		EXPECT_EQ(strlen(c.expected), escapeText(c.bytes.data(), maxLen, &dst[0]));
 		EXPECT_EQ(std::string(c.expected), std::string(dst.c_str()));
 		EXPECT_EQ("####", dst.substr(room));
+	}
+}
+
+constexpr char UNICODE_DATA_DIR[] = "/usr/share/unicode"; // Debian's unicode-data
+
+std::string utf8(uint32_t cp)
+{
+	std::string s;
+	if (cp < 0x80)
+		return std::string(1, static_cast<char>(cp));
+	if (cp < 0x800) {
+		s += static_cast<char>(0xc0 | cp >> 6);
+	} else {
+		if (cp < 0x10000) {
+			s += static_cast<char>(0xe0 | cp >> 12);
+		} else {
+			s += static_cast<char>(0xf0 | cp >> 18);
+			s += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
+		}
+		s += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+	}
+	return s + static_cast<char>(0x80 | (cp & 0x3f));
+}
+
+std::string escapedBytes(const std::string &bytes)
+{
+	std::string out;
+	char hex[5];
+	for (unsigned char b : bytes) {
+		snprintf(hex, sizeof hex, "\\x%02x", b);
+		out += hex;
+	}
+	return out;
+}
+
+// The General Category of every code point, from UnicodeData.txt ("Cn" where it has none).
+std::vector<std::string> generalCategories(std::ifstream &data)
+{
+	std::vector<std::string> category(0x110000, "Cn");
+	std::string line;
+	uint32_t rangeFirst = 0;
+	while (std::getline(data, line)) {
+		std::istringstream fields(line);
+		std::string code, name, cat;
+		std::getline(fields, code, ';');
+		std::getline(fields, name, ';');
+		std::getline(fields, cat, ';');
+		const uint32_t cp = static_cast<uint32_t>(std::stoul(code, nullptr, 16));
+		if (name.find(", First>") != std::string::npos) {
+			rangeFirst = cp;
+			continue;
+		}
+		const bool rangeLast = name.find(", Last>") != std::string::npos;
+		for (uint32_t c = rangeLast ? rangeFirst : cp; c <= cp; c++)
+			category[c] = cat;
+	}
+	return category;
+}
+
+// The unassigned code points that DerivedCoreProperties.txt lists as default-ignorable.
+std::vector<bool> unassignedIgnorables(std::ifstream &properties,
+                                       const std::vector<std::string> &category)
+{
+	std::vector<bool> ignorable(category.size(), false);
+	std::string line;
+	while (std::getline(properties, line)) {
+		if (line.find("; Default_Ignorable_Code_Point") == std::string::npos ||
+		    line[0] == '#')
+			continue;
+		size_t end = 0;
+		const uint32_t first = static_cast<uint32_t>(std::stoul(line, &end, 16));
+		const uint32_t last = line.compare(end, 2, "..") == 0
+		                              ? static_cast<uint32_t>(std::stoul(
+		                                        line.substr(end + 2), nullptr, 16))
+		                              : first;
+		for (uint32_t cp = first; cp <= last; cp++)
+			ignorable[cp] = category[cp] == "Cn";
+	}
+	return ignorable;
+}
+
+// Walks every code point of the installed Unicode Character Database through the rule: those of
+// the categories Cf, Zl and Zp, the noncharacters, the surrogates and the unassigned
+// default-ignorable code points are escaped, every other one from U+00A0 up stands, whatever the
+// generated table holds.
+TEST(TextEscape, EveryCodePointByItsCategory)
+{
+	std::ifstream data(std::string(UNICODE_DATA_DIR) + "/UnicodeData.txt");
+	std::ifstream propList(std::string(UNICODE_DATA_DIR) + "/PropList.txt");
+	std::ifstream derived(std::string(UNICODE_DATA_DIR) + "/DerivedCoreProperties.txt");
+	if (!data || !propList || !derived)
+		GTEST_SKIP() << "no Unicode Character Database in " << UNICODE_DATA_DIR
+		             << " (scripts/install-deps all installs unicode-data)";
+	std::string header;
+	std::getline(propList, header);
+	ASSERT_EQ("# PropList-" + std::string(HIDDEN_CODE_POINTS_UNICODE_VERSION) + ".txt", header)
+	        << "the table is of another Unicode version: run "
+	           "scripts/generate-hidden-code-points";
+
+	const std::vector<std::string> category = generalCategories(data);
+	const std::vector<bool> reservedInvisible = unassignedIgnorables(derived, category);
+	unsigned failures = 0;
+	for (uint32_t cp = 0xa0; cp <= 0x10ffff; cp++) {
+		const std::string &cat = category[cp];
+		const bool noncharacter = (cp >= 0xfdd0 && cp <= 0xfdef) || (cp & 0xfffe) == 0xfffe;
+		const bool hide = cat == "Cf" || cat == "Zl" || cat == "Zp" || cat == "Cs" ||
+		                  noncharacter || reservedInvisible[cp];
+		const std::string bytes = utf8(cp);
+		char out[escapedSize(4)];
+		escapeText(bytes.c_str(), bytes.size(), out);
+		const std::string expected = hide ? escapedBytes(bytes) : bytes;
+		if (expected != out) {
+			ADD_FAILURE()
+			        << std::hex << "U+" << cp << " (" << cat << ") shows as " << out;
+			if (++failures == 20) // enough to see what is wrong
+				return;
+		}
 	}
 }
 

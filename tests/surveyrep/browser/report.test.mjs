@@ -128,6 +128,8 @@ const HOSTILE_SSID = '<img src=x onerror=alert(1)>';
 const HOSTILE_NAME = '<img src=x>&"<i>';
 const LONG_NAME = 'ABCDEFGHIJKLMNOPQR';
 const UTF8_NAME = 'Caf\u00e9';
+// U+061C, the Arabic letter mark, shown escaped: raw, it would make the name read "Ward34-12".
+const LETTER_MARK_NAME = 'Ward\\xd8\\x9c12-34';
 
 test('red text exactly on the warned cells', () => {
 	const expected = [
@@ -184,6 +186,12 @@ test('hostile names render as text and add no element', () => {
 	assert.equal(report.countries[2], '<b>');
 	assert.equal(report.names[3], LONG_NAME);
 	assert.equal(report.countries[3], 'ABCD');
+});
+
+test('an invisible format character is shown escaped, in the table and its links', () => {
+	assert.equal(report.names[7], LETTER_MARK_NAME);
+	const labels = report.links.filter((link) => link.href.endsWith('07')).map((l) => l.text);
+	assert.deepEqual(labels, Array(4).fill(LETTER_MARK_NAME));
 });
 
 test('a UTF-8 name reads as the access point sends it', () => {

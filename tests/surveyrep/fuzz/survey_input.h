@@ -1,9 +1,9 @@
-// The survey fuzz targets' input: bytes decoded into a zero-filled survey table, and a report
-// sink in memory that every input reuses.
+// The survey fuzz targets' tables: a zero-filled table, bytes decoded into it, and the listing
+// and the report of it into a memory sink that every input reuses.
 //
-// Input: sweepTotal (4 bytes), a count byte, a network name length byte and that many name bytes,
-// then the bytes of the records from records[0] on. What the input leaves out stays zero. Each
-// target maps the count byte to recordCount its own way.
+// Input of decode: sweepTotal (4 bytes), a count byte, a network name length byte and that many
+// name bytes, then the bytes of the records from records[0] on. What the input leaves out stays
+// zero. The caller maps the count byte to recordCount.
 #ifndef TESTS_SURVEYREP_FUZZ_SURVEY_INPUT_H
 #define TESTS_SURVEYREP_FUZZ_SURVEY_INPUT_H
 

@@ -2,8 +2,8 @@
 // in the neighbour table) listed on the console and written out as the report, with the sanitizers
 // watching every read. Small tables and few channels keep it at thousands of inputs a second: every
 // channel with a power costs two cells of the same code, so the fast target keeps the first
-// FAST_CHANNELS of 180. survey_clamp_fuzz covers recordCount at and past the table's 256 records,
-// with all channels.
+// FAST_CHANNELS of 180. recordCount at and past the table's 256 records, which costs a report of
+// 256 access points an input, is SurveyReport.RecordCountAboveTheTable's.
 #include "tests/surveyrep/fuzz/survey_input.h"
 
 namespace
