@@ -49,9 +49,9 @@ int walk(HtmlSink &sink, const char *p, va_list &args, int64_t count)
 // The format through its cached segments while they serve, then walked.
 int walkCached(HtmlSink &sink, const char *format, va_list &args)
 {
-	const CachedSegment *s = constantText(format)
-	                                 ? formatCache.find(format, sink.filter, CACHED_FORMAT)
-	                                 : nullptr;
+	CachedSegment *s = constantText(format)
+	                           ? formatCache.find(format, sink.filter, CACHED_FORMAT)
+	                           : nullptr;
 	if (!s)
 		return walk(sink, format, args, 0);
 	int64_t count = 0;
@@ -59,23 +59,32 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 		if (!formatCache.emit(sink, *s))
 			return walk(sink, p, args, count);
 		count += s->runLength;
-		if (!s->conversion)
-			return static_cast<int>(count);
-		const bool stars = s->directive.starWidth || s->directive.starPrecision;
-		bool ok = true;
-		if (s->conversion == 'C' && !stars) {
-			putClassAttribute(sink, va_arg(args, const char *));
-		} else if (stars) {
-			Directive d = s->directive;
-			takeStarsOf(d, args);
-			ok = convert(sink, d, s->conversion, args, count);
-		} else {
-			ok = convert(sink, s->directive, s->conversion, args, count);
-		}
-		if (!ok)
-			return -1;
 		if (count > INT_MAX)
 			return overflow();
+		if (s->classText) {
+			// Cells in a row name the same class: it is looked up once.
+			const char *text = va_arg(args, const char *);
+			if (!formatCache.emitLastClass(sink, *s, text)) {
+				const CachedSegment *c = putClassAttribute(sink, text);
+				if (c)
+					formatCache.noteClass(*s, text, c);
+			}
+		} else if (!s->conversion) {
+			return static_cast<int>(count);
+		} else {
+			bool ok;
+			if (s->directive.starWidth || s->directive.starPrecision) {
+				Directive d = s->directive;
+				takeStarsOf(d, args);
+				ok = convert(sink, d, s->conversion, args, count);
+			} else {
+				ok = convert(sink, s->directive, s->conversion, args, count);
+			}
+			if (!ok)
+				return -1;
+			if (count > INT_MAX)
+				return overflow();
+		}
 		if (sink.filter.state != s->end || sink.filter.depth != s->endDepth)
 			return walk(sink, p + s->next, args, count);
 	}
