@@ -54,7 +54,20 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 	                           : nullptr;
 	if (!s)
 		return walk(sink, format, args, 0);
+	CachedSegment *const first = s;
+	if (first->fusedClass) {
+		va_list peek;
+		va_copy(peek, args);
+		const bool fused = formatCache.emitFused(sink, *first, va_arg(peek, const char *));
+		va_end(peek);
+		if (fused) {
+			static_cast<void>(va_arg(args, const char *));
+			return first->runLength + first[1].runLength;
+		}
+	}
 	int64_t count = 0;
+	const CachedSegment *served = nullptr; // the class of the call's one %C, if cached
+	const char *classText = nullptr;
 	for (const char *p = format;; p += s->next, s++) {
 		if (!formatCache.emit(sink, *s))
 			return walk(sink, p, args, count);
@@ -63,13 +76,17 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 			return overflow();
 		if (s->classText) {
 			// Cells in a row name the same class: it is looked up once.
-			const char *text = va_arg(args, const char *);
-			if (!formatCache.emitLastClass(sink, *s, text)) {
-				const CachedSegment *c = putClassAttribute(sink, text);
-				if (c)
-					formatCache.noteClass(*s, text, c);
+			classText = va_arg(args, const char *);
+			served = formatCache.emitLastClass(sink, *s, classText);
+			if (!served) {
+				served = putClassAttribute(sink, classText);
+				if (served)
+					formatCache.noteClass(*s, classText, served);
 			}
 		} else if (!s->conversion) {
+			// The call of a format of one %C, served from the cache whole.
+			if (s == first + 1 && first->classText && served && !first->fusedClass)
+				formatCache.fuse(*first, *served, classText);
 			return static_cast<int>(count);
 		} else {
 			bool ok;

@@ -107,3 +107,19 @@ CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, Cache
 	used_++;
 	return segments_ + firstSegment;
 }
+
+void FormatCache::fuse(CachedSegment &first, const CachedSegment &c, const char *text)
+{
+	const CachedSegment &last = (&first)[1];
+	const size_t length = first.outputLength + c.outputLength + last.outputLength;
+	if (outputUsed_ + length > POOL)
+		return;
+	char *out = output_ + outputUsed_;
+	memcpy(out, output_ + first.output, first.outputLength);
+	memcpy(out + first.outputLength, output_ + c.output, c.outputLength);
+	memcpy(out + first.outputLength + c.outputLength, output_ + last.output, last.outputLength);
+	first.fused = static_cast<uint16_t>(outputUsed_);
+	first.fusedLength = static_cast<uint16_t>(length);
+	first.fusedClass = text;
+	outputUsed_ += length;
+}

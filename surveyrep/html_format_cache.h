@@ -27,6 +27,11 @@ struct CachedSegment {
 	uint16_t next;   // characters from the run's start to the next segment's
 	uint16_t output; // the run's output, in the cache's pool
 	uint16_t outputLength;
+	// A format of one %C: the whole call's output with the first class text that it wrote
+	// from the cache, when its call had the room for all of it.
+	const char *fusedClass;
+	uint16_t fused;
+	uint16_t fusedLength;
 	Directive directive;
 };
 
@@ -38,13 +43,36 @@ class FormatCache
 {
 public:
 	// The pool is read this far past a run's output, and the stream's buffer written so.
-	static constexpr size_t PADDING = 32;
+	static constexpr size_t PADDING = 64;
 
 	// The class attribute of segment s's %C, where text is the one its call before wrote,
 	// kept from the filter where s ends, and the buffer has room for it.
-	bool emitLastClass(HtmlSink &sink, const CachedSegment &s, const char *text) const
+	const CachedSegment *emitLastClass(HtmlSink &sink, const CachedSegment &s,
+	                                   const char *text) const
 	{
-		return text == s.lastClass && emit(sink, segments_[s.lastClassSegment]);
+		const CachedSegment *c = segments_ + s.lastClassSegment;
+		return text == s.lastClass && emit(sink, *c) ? c : nullptr;
+	}
+
+	// The whole call of a format of one %C (first, its first segment, whose %C wrote text as
+	// the segment c), kept where the pool has room.
+	void fuse(CachedSegment &first, const CachedSegment &c, const char *text);
+
+	// The call of first's format whose %C writes text, where it is kept so and the buffer has
+	// room for it.
+	bool emitFused(HtmlSink &sink, const CachedSegment &first, const char *text) const
+	{
+		if (text != first.fusedClass || sink.room() < first.fusedLength + PADDING)
+			return false;
+		char *to = sink.cursor();
+		const char *from = output_ + first.fused;
+		memcpy(to, from, PADDING);
+		for (size_t i = PADDING; i < first.fusedLength; i += PADDING)
+			memcpy(to + i, from + i, PADDING);
+		sink.cursor() = to + first.fusedLength;
+		sink.filter.state = (&first)[1].end;
+		sink.filter.depth = (&first)[1].endDepth;
+		return true;
 	}
 
 	// Notes the segment that text was found as, for emitLastClass.
