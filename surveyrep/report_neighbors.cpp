@@ -100,6 +100,7 @@ void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 {
 	const unsigned count = reportRecordCount(table);
 	const ApNames names(table, count);
+	const HtmlStreamLock lock(file); // 66,000 calls and more
 	html_fprintf(file, "<table %C>", className(CLASS_B_TABLE));
 	for (unsigned i = 0; i < count; i++) {
 		if (i % LABEL_PERIOD == 0)
