@@ -106,12 +106,13 @@ void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 		if (i % LABEL_PERIOD == 0)
 			writeNeighborHeader(file, table, names);
 		const SS_BssRecord *row = &table->records[i];
-		const NeighborEntry *own = findNeighbor(row, static_cast<int>(i));
+		const NeighborRow neighbors(row);
+		const NeighborEntry *own = neighbors.of[i];
 		html_fprintf(file, "<tr>");
 		for (unsigned j = 0; j < count; j++) {
 			if (j % LABEL_PERIOD == 0)
 				writeApLink(file, CLASS_ROW_HEADING, row, names.of(i));
-			writeNeighborCell(file, table, own, findNeighbor(row, static_cast<int>(j)));
+			writeNeighborCell(file, table, own, neighbors.of[j]);
 		}
 		html_fprintf(file, "</tr>");
 	}
