@@ -1,9 +1,10 @@
 # diag_test(): registers the tests of one tests/<folder>/ file; every test CMake file calls it.
 #
-#   diag_test(PIECE [SOURCES...] [LIBRARIES...] [OWN_MAIN] [DEPENDS targets...] [PROPERTIES ...])
+#   diag_test(PIECE [SOURCES files...] [LIBRARIES libs...] [OWN_MAIN] [DEPENDS targets...]
+#             [PROPERTIES ...])
 #     A GoogleTest executable <folder>_PIECE_test (PIECE_test where PIECE starts with <folder>_)
-#     built from PIECE_test.cpp and SOURCES, linked with
-#     LIBRARIES and gtest_main (gtest alone with OWN_MAIN), its tests discovered before each run.
+#     built from PIECE_test.cpp and SOURCES, linked with LIBRARIES and gtest_main (gtest alone
+#     with OWN_MAIN), its tests discovered before each run.
 #   diag_test(NAME COMMAND command args... [PROPERTIES ...])
 #     One test that runs the command; it passes on exit status 0 and is skipped on 77.
 #
@@ -29,6 +30,7 @@ function(diag_test name)
       set(target ${name}_test) # surveyrep_e2e_test, not surveyrep_surveyrep_e2e_test
     endif()
     add_executable(${target} ${name}_test.cpp ${arg_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     if(arg_OWN_MAIN)
       target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest)
     else()

@@ -8,8 +8,8 @@
 
 namespace
 {
-const char NULL_DEVICE[] = "/dev/null";
-enum { STANDARD_DESCRIPTORS = 3 };
+constexpr char NULL_DEVICE[] = "/dev/null";
+constexpr int STANDARD_DESCRIPTORS = 3;
 } // namespace
 
 int openStandardDescriptors()

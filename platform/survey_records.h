@@ -6,18 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-enum : unsigned {
-	SS_MAX_RECORDS = 256,
-	SS_NEIGHBOR_COUNT = 10,
-	SS_AC_COUNT = 4,
-	SS_CHANNEL_POWER_COUNT = 180,
-	SS_AP_NAME_LEN = 18,
-	SS_COUNTRY_LEN = 4,
-	SS_RATE_COUNT = 12,
-	SS_CIPHER_COUNT = 8,
-	SS_AKM_COUNT = 6,
-	SS_WARNING_COUNT = 21,
-};
+constexpr unsigned SS_MAX_RECORDS = 256;
+constexpr unsigned SS_NEIGHBOR_COUNT = 10;
+constexpr unsigned SS_AC_COUNT = 4;
+constexpr unsigned SS_CHANNEL_POWER_COUNT = 180;
+constexpr unsigned SS_AP_NAME_LEN = 18;
+constexpr unsigned SS_COUNTRY_LEN = 4;
+constexpr unsigned SS_RATE_COUNT = 12;
+constexpr unsigned SS_CIPHER_COUNT = 8;
+constexpr unsigned SS_AKM_COUNT = 6;
+constexpr unsigned SS_WARNING_COUNT = 21;
 
 struct NeighborEntry {
 	uint16_t apIndex;
@@ -25,6 +23,9 @@ struct NeighborEntry {
 	int8_t figureB;
 	uint32_t seenCount;
 };
+
+// The apIndex of a neighbour entry that describes no access point.
+constexpr uint16_t SS_NO_AP_INDEX = 0xffff;
 
 struct AcParamRecord {
 	uint8_t aciAifsn;
@@ -83,7 +84,7 @@ struct SS_SurveyTable {
 	SS_BssRecord records[SS_MAX_RECORDS];
 };
 
-enum : size_t { SS_SURVEY_SSID_OFFSET = sizeof(SS_SurveyTable) };
+constexpr size_t SS_SURVEY_SSID_OFFSET = sizeof(SS_SurveyTable);
 
 inline const char *surveySsid(const SS_SurveyTable *table)
 {
@@ -139,15 +140,13 @@ static_assert(offsetof(SS_SurveyTable, records) == 532, "SS_SurveyTable layout")
 static_assert(sizeof(SS_SurveyTable) == 112148, "SS_SurveyTable layout");
 
 // flags bits
-enum : uint32_t {
-	SS_FLAG_POWER_CONSTRAINT = 1u << 0,
-	SS_FLAG_QUORL_POWER = 1u << 1,
-	SS_FLAG_CF_PARAMS = 1u << 2,
-	SS_FLAG_IBSS = 1u << 3,
-	SS_FLAG_FREQ_HOPPING = 1u << 4,
-	SS_FLAG_QBSS_LOAD = 1u << 5,
-	SS_FLAG_COUNTRY = 1u << 6,
-};
+constexpr uint32_t SS_FLAG_POWER_CONSTRAINT = 1u << 0;
+constexpr uint32_t SS_FLAG_QUORL_POWER = 1u << 1;
+constexpr uint32_t SS_FLAG_CF_PARAMS = 1u << 2;
+constexpr uint32_t SS_FLAG_IBSS = 1u << 3;
+constexpr uint32_t SS_FLAG_FREQ_HOPPING = 1u << 4;
+constexpr uint32_t SS_FLAG_QBSS_LOAD = 1u << 5;
+constexpr uint32_t SS_FLAG_COUNTRY = 1u << 6;
 
 // warningFlags bit numbers, in the order of the tool's warningNames
 enum SsWarningBit : unsigned {
@@ -174,35 +173,31 @@ enum SsWarningBit : unsigned {
 	SS_WARN_LOW_RATE,
 };
 
-enum : uint8_t { SS_PROXY_ARP_FLAG = 0x40 };
+constexpr uint8_t SS_PROXY_ARP_FLAG = 0x40;
 
 // AcParamRecord fields
-enum : unsigned {
-	SS_AC_AIFSN_MASK = 0x0f,
-	SS_AC_ACM_BIT = 4,
-	SS_AC_ACI_SHIFT = 5,
-	SS_AC_ACI_MASK = 0x3,
-	SS_AC_ECWMIN_MASK = 0x0f,
-	SS_AC_ECWMAX_SHIFT = 4,
-	SS_AC_WARN_AIFSN = 1u << 0,
-	SS_AC_WARN_ECWMIN = 1u << 1,
-	SS_AC_WARN_ECWMAX = 1u << 2,
-	SS_AC_WARN_TXOP = 1u << 3,
-	SS_AC_WARN_GROUP_BITS = 4,
-};
+constexpr unsigned SS_AC_AIFSN_MASK = 0x0f;
+constexpr unsigned SS_AC_ACM_BIT = 4;
+constexpr unsigned SS_AC_ACI_SHIFT = 5;
+constexpr unsigned SS_AC_ACI_MASK = 0x3;
+constexpr unsigned SS_AC_ECWMIN_MASK = 0x0f;
+constexpr unsigned SS_AC_ECWMAX_SHIFT = 4;
+constexpr unsigned SS_AC_WARN_AIFSN = 1u << 0;
+constexpr unsigned SS_AC_WARN_ECWMIN = 1u << 1;
+constexpr unsigned SS_AC_WARN_ECWMAX = 1u << 2;
+constexpr unsigned SS_AC_WARN_TXOP = 1u << 3;
+constexpr unsigned SS_AC_WARN_GROUP_BITS = 4;
 
 // security word
-enum : unsigned {
-	SS_SEC_MCAST_MASK = 0xf,
-	SS_SEC_UCAST_FIRST = 4, // bits 4-11: cipher (bit - 4)
-	SS_SEC_UCAST_LAST = 11,
-	SS_SEC_UCAST2_FIRST = 12, // bits 12-18: second set
-	SS_SEC_UCAST2_LAST = 18,
-	SS_SEC_AKM_FIRST = 24, // bits 24-29: AKM (bit - 24)
-	SS_SEC_AKM_LAST = 29,
-};
+constexpr unsigned SS_SEC_MCAST_MASK = 0xf;
+constexpr unsigned SS_SEC_UCAST_FIRST = 4; // bits 4-11: cipher (bit - 4)
+constexpr unsigned SS_SEC_UCAST_LAST = 11;
+constexpr unsigned SS_SEC_UCAST2_FIRST = 12; // bits 12-18: second set
+constexpr unsigned SS_SEC_UCAST2_LAST = 18;
+constexpr unsigned SS_SEC_AKM_FIRST = 24; // bits 24-29: AKM (bit - 24)
+constexpr unsigned SS_SEC_AKM_LAST = 29;
 
-enum : uint8_t { SS_CHANNEL_POWER_MASK = 0x1f };
+constexpr uint8_t SS_CHANNEL_POWER_MASK = 0x1f;
 
 // The rate in Mb/s of each bit of the rate maps.
 inline constexpr uint8_t rateValues[SS_RATE_COUNT] = {1, 2, 5, 6, 9, 11, 12, 18, 24, 36, 48, 54};

@@ -12,63 +12,63 @@ const nothrow_t nothrow{};
 
 namespace
 {
-void *allocateOrAbort(std::size_t size)
+void *allocateOrAbort(size_t size)
 {
-	void *p = std::malloc(size != 0 ? size : 1);
+	void *p = malloc(size != 0 ? size : 1);
 	if (p == nullptr)
-		std::abort();
+		abort();
 	return p;
 }
 } // namespace
 
-void *operator new(std::size_t size)
+void *operator new(size_t size)
 {
 	return allocateOrAbort(size);
 }
 
-void *operator new[](std::size_t size)
+void *operator new[](size_t size)
 {
 	return allocateOrAbort(size);
 }
 
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
-	return std::malloc(size != 0 ? size : 1);
+	return malloc(size != 0 ? size : 1);
 }
 
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
 {
-	return std::malloc(size != 0 ? size : 1);
+	return malloc(size != 0 ? size : 1);
 }
 
 void operator delete(void *p) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 void operator delete[](void *p) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
-void operator delete(void *p, std::size_t) noexcept
+void operator delete(void *p, size_t) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
-void operator delete[](void *p, std::size_t) noexcept
+void operator delete[](void *p, size_t) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 void operator delete(void *p, const std::nothrow_t &) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 void operator delete[](void *p, const std::nothrow_t &) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 extern "C" {
@@ -76,7 +76,7 @@ extern "C" {
 // Called only through a vtable slot of an object still under construction or destruction.
 void __cxa_pure_virtual()
 {
-	std::abort();
+	abort();
 }
 
 #ifdef __ARM_EABI__

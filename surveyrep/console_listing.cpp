@@ -12,32 +12,19 @@ const char *yesNo(bool value)
 	return value ? "TRUE" : "FALSE";
 }
 
-// The order in which the warnings are listed: the rate map warning before the basic rate one.
-const unsigned WARNING_ORDER[SS_WARNING_COUNT] = {
-        SS_WARN_BEACON_INTERVAL,
-        SS_WARN_DTIM_PERIOD,
-        SS_WARN_CAPABILITY,
-        SS_WARN_RATE_BIT_MAP,
-        SS_WARN_BASIC_RATE_MAP,
-        SS_WARN_FREQUENCY_HOPPING,
-        SS_WARN_CFIE,
-        SS_WARN_IBSS,
-        SS_WARN_COUNTRY_STRING,
-        SS_WARN_REGULATORY_DOMAIN,
-        SS_WARN_WMM,
-        SS_WARN_UAPSD,
-        SS_WARN_PROXY_ARP,
-        SS_WARN_SECURITY,
-        SS_WARN_DOT11D_DISABLED,
-        SS_WARN_NO_SPECTRUM_MGMT,
-        SS_WARN_CHANNEL_UNSUPPORTED,
-        SS_WARN_CHANNEL_PROFILE,
-        SS_WARN_QBSS,
-        SS_WARN_PRIVACY,
-        SS_WARN_LOW_RATE,
-};
+// The warning listed at a position: the bits in ascending order, but for the rate map warning
+// (bit 4) listed before the basic rate one (bit 3). The listing has always had them so, and
+// scripts that read it match its lines in this order.
+constexpr unsigned listedWarningBit(unsigned position)
+{
+	if (position == SS_WARN_BASIC_RATE_MAP)
+		return SS_WARN_RATE_BIT_MAP;
+	if (position == SS_WARN_RATE_BIT_MAP)
+		return SS_WARN_BASIC_RATE_MAP;
+	return position;
+}
 
-enum : unsigned { CHANNEL_PAIRS_PER_LINE = 3 };
+constexpr unsigned CHANNEL_PAIRS_PER_LINE = 3;
 
 } // namespace
 
@@ -51,9 +38,11 @@ void printRates(FILE *out, uint16_t rateMap)
 
 void printWarnings(FILE *out, uint32_t warningFlags)
 {
-	for (unsigned bit : WARNING_ORDER)
+	for (unsigned position = 0; position < SS_WARNING_COUNT; position++) {
+		const unsigned bit = listedWarningBit(position);
 		if (bitSet(warningFlags, bit))
 			fprintf(out, "Warning %s\n", warningNames[bit]);
+	}
 }
 
 void printAcParams(FILE *out, const AcParamRecord &ac)

@@ -9,12 +9,12 @@
 namespace
 {
 
-const char YES[] = "Yes";
-const char NO[] = "No";
-const char UNKNOWN_COUNTRY[] = "Unknown";
-const unsigned TABLE_WIDTH = 580;
+constexpr char YES[] = "Yes";
+constexpr char NO[] = "No";
+constexpr char UNKNOWN_COUNTRY[] = "Unknown";
+constexpr unsigned TABLE_WIDTH = 580;
 // Second-set unicast ciphers are named from the cipher table starting at its index 1.
-const unsigned UCAST2_NAME_BASE = SS_SEC_UCAST2_FIRST - 1;
+constexpr unsigned UCAST2_NAME_BASE = SS_SEC_UCAST2_FIRST - 1;
 
 const char *yesNo(uint32_t value)
 {
@@ -55,7 +55,7 @@ struct WarningRow {
 	const char *reference;
 };
 
-const WarningRow WARNING_ROWS[] = {
+constexpr WarningRow WARNING_ROWS[] = {
         {SS_WARN_BEACON_INTERVAL, 0, BEACON_INTERVAL,
          "The beacon interval %d does not match the reference AP's beacon interval.",
          "The beacon interval of %d is not recommended, the recommended value is 100."},
@@ -98,7 +98,7 @@ const WarningRow WARNING_ROWS[] = {
          "Data rates less then 11mb/s are not recommended."},
 };
 
-const char COUNTRY_MARK[] = "%s";
+constexpr char COUNTRY_MARK[] = "%s";
 
 void writeWarningMessage(FILE *file, const WarningRow &row, const char *message,
                          const SS_BssRecord *record)

@@ -8,8 +8,8 @@ namespace
 {
 
 // Header rows and label cells repeat every so many rows and columns.
-const unsigned LABEL_PERIOD = 7;
-const uint32_t PERCENT = 100;
+constexpr unsigned LABEL_PERIOD = 7;
+constexpr uint32_t PERCENT = 100;
 
 // The access points' names as writeApName writes them outside tags, each escaped once: a name
 // labels every seventh cell of its row and heads its column every seven rows.

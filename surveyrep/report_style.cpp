@@ -4,7 +4,7 @@
 namespace
 {
 
-const char FIXED_RULES[] =
+constexpr char FIXED_RULES[] =
         "\n.bTable, .embeddedTable, .ChanPow, .columnHeading, .columnData,  .rowHeading, .rowData, "
         ".warning {border: solid black 1px; padding: 5px; border-collapse: collapse; "
         "font-family:Arial, Helvetica, sans-serif;font-size:12px}\n"
@@ -20,8 +20,8 @@ const char FIXED_RULES[] =
         "a:hover, a:active {text-decoration: none; background-color: transparent; color: purple}\n";
 
 // The spectrum management and privacy entries name bytes that no cell shows.
-const unsigned SPECTRUM_BIT = 0;
-const unsigned PRIVACY_BIT = 1;
+constexpr unsigned SPECTRUM_BIT = 0;
+constexpr unsigned PRIVACY_BIT = 1;
 
 // A cell of one bit of the flags word is named by the bit's number.
 constexpr unsigned bitNumber(uint32_t mask)
@@ -29,9 +29,9 @@ constexpr unsigned bitNumber(uint32_t mask)
 	return static_cast<unsigned>(__builtin_ctz(mask));
 }
 
-const unsigned AC_WARNING_GROUP_MASK = (1u << SS_AC_WARN_GROUP_BITS) - 1;
+constexpr unsigned AC_WARNING_GROUP_MASK = (1u << SS_AC_WARN_GROUP_BITS) - 1;
 
-const uint32_t RATE_WARNINGS =
+constexpr uint32_t RATE_WARNINGS =
         1u << SS_WARN_BASIC_RATE_MAP | 1u << SS_WARN_RATE_BIT_MAP | 1u << SS_WARN_LOW_RATE;
 
 void listCell(FILE *file, const void *location, unsigned bit)

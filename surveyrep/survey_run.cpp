@@ -18,8 +18,9 @@
 namespace
 {
 
-const char OPTIONS[] = "c:";
-enum { POLL_SECONDS = 1, LISTING_PAUSE_SECONDS = 1 };
+constexpr char OPTIONS[] = "c:";
+constexpr int POLL_SECONDS = 1;
+constexpr int LISTING_PAUSE_SECONDS = 1;
 
 [[noreturn]] void usage()
 {

@@ -2,7 +2,7 @@
 #ifndef SURVEYREP_SURVEY_RUN_H
 #define SURVEYREP_SURVEY_RUN_H
 
-enum { SURVEY_DEFAULT_LISTINGS = 3 };
+constexpr int SURVEY_DEFAULT_LISTINGS = 3;
 
 // Reads "-c count" into *count (last one wins); any other option, or -c without a value, prints
 // the usage text and ends the process with status 0.

@@ -7,9 +7,11 @@
 namespace
 {
 
-const char HEX_DIGITS[] = "0123456789abcdef";
-enum : unsigned char { FIRST_PRINTABLE = 0x20, LAST_PRINTABLE = 0x7e, BACKSLASH = '\\' };
-enum : size_t { ESCAPE_LEN = 4 };
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr unsigned char LAST_PRINTABLE = 0x7e;
+constexpr unsigned char BACKSLASH = '\\';
+constexpr size_t ESCAPE_LEN = 4;
 
 // The code points that a well-formed sequence may stand for: from the first past the C1 controls
 // up to the last of Unicode, but the surrogates and the invisible format characters that
@@ -18,7 +20,7 @@ constexpr uint32_t FIRST_SHOWN = 0xa0;
 constexpr uint32_t MAX_CODE_POINT = 0x10ffff;
 constexpr uint32_t FIRST_SURROGATE = 0xd800;
 constexpr uint32_t LAST_SURROGATE = 0xdfff;
-const uint32_t HIDDEN_RANGES[][2] = {
+constexpr uint32_t HIDDEN_RANGES[][2] = {
         {0x200b, 0x200f}, // zero-width spaces and joiners, direction marks
         {0x202a, 0x202e}, // direction embeddings and overrides
         {0x2060, 0x2069}, // word joiner, invisible operators, direction isolates
@@ -47,7 +49,7 @@ size_t sequenceLength(unsigned char lead, uint32_t *bits)
 
 // The smallest code point that needs a sequence of each length: below it, the sequence is
 // overlong.
-const uint32_t MIN_CODE_POINT[] = {0, 0, 0x80, 0x800, 0x10000};
+constexpr uint32_t MIN_CODE_POINT[] = {0, 0, 0x80, 0x800, 0x10000};
 
 bool shownCodePoint(uint32_t cp)
 {

@@ -15,7 +15,7 @@
 
 // Receives the printable form a piece at a time: runs of the text's own bytes, and escapes.
 // Returns false to stop.
-typedef bool (*EscapedPieceSink)(void *context, const char *piece, size_t len);
+using EscapedPieceSink = bool (*)(void *context, const char *piece, size_t len);
 
 // Hands the printable form of text, up to its first zero byte or maxLen bytes, to sink. A
 // sequence cut by maxLen counts as truncated. Returns false when the sink stopped it.

@@ -25,17 +25,17 @@
 namespace
 {
 
-const char GROUP[] = "239.1.2.3";
-const uint16_t RECEIVER_PORT = 5000;
-const uint16_t PROGRAM_SENDER_PORT = 5001;
-const uint16_t BARE_SENDER_PORT = 5002;
+constexpr char GROUP[] = "239.1.2.3";
+constexpr uint16_t RECEIVER_PORT = 5000;
+constexpr uint16_t PROGRAM_SENDER_PORT = 5001;
+constexpr uint16_t BARE_SENDER_PORT = 5002;
 // Datagrams sent ahead of what the receiver has read, checked once a batch: a steady high rate
 // that never overflows the receive buffer.
-const uint64_t IN_FLIGHT = 96;
-const uint64_t BATCH = 32;
-const int ROUNDS = 3;
-const int PACING_INTERVALS = 500;
-const long PERIOD_MICROSECONDS = 20000;
+constexpr uint64_t IN_FLIGHT = 96;
+constexpr uint64_t BATCH = 32;
+constexpr int ROUNDS = 3;
+constexpr int PACING_INTERVALS = 500;
+constexpr long PERIOD_MICROSECONDS = 20000;
 
 volatile sig_atomic_t interrupted;
 
@@ -116,7 +116,8 @@ double receiverCpu(const std::string &program, const std::vector<std::string> &a
 	MulticastSender sender(GROUP, RECEIVER_PORT);
 	uint64_t base = udpDatagramsRead();
 	for (uint64_t n = 1; n <= count; n++) {
-		const std::vector<uint8_t> datagram = wireBytes({int32_t(n), TEST_DATAGRAM_SIZE});
+		const std::vector<uint8_t> datagram =
+		        wireBytes({static_cast<int32_t>(n), TEST_DATAGRAM_SIZE});
 		while (n % BATCH == 1 && n + BATCH > IN_FLIGHT + 1 &&
 		       udpDatagramsRead() - base + IN_FLIGHT < n + BATCH - 1)
 			sched_yield();
@@ -127,8 +128,8 @@ double receiverCpu(const std::string &program, const std::vector<std::string> &a
 	receiver.interrupt();
 	Outcome outcome = receiver.finish();
 	if (read != count)
-		fprintf(stderr, "only %llu of %llu read\n", (unsigned long long)read,
-		        (unsigned long long)count);
+		fprintf(stderr, "only %llu of %llu read\n", static_cast<unsigned long long>(read),
+		        static_cast<unsigned long long>(count));
 	return outcome.cpuSeconds;
 }
 
@@ -143,9 +144,10 @@ void benchReceiver(const std::string &streamcheck, uint64_t count, const std::st
 		        std::min(best[1], receiverCpu(selfPath(), {"--bare-receiver", GROUP, port},
 		                                      count, outputDir + "/bare.out"));
 	}
-	double perDatagram[2] = {best[0] / double(count) * 1e6, best[1] / double(count) * 1e6};
+	double perDatagram[2] = {best[0] / static_cast<double>(count) * 1e6,
+	                         best[1] / static_cast<double>(count) * 1e6};
 	printf("receiver CPU per datagram, %llu datagrams, best of %d rounds\n",
-	       (unsigned long long)count, ROUNDS);
+	       static_cast<unsigned long long>(count), ROUNDS);
 	printf("  streamcheck -r      %8.3f us\n", perDatagram[0]);
 	printf("  bare select+recv    %8.3f us\n", perDatagram[1]);
 	printf("  ratio               %8.3f\n", perDatagram[0] / perDatagram[1]);
@@ -158,14 +160,14 @@ struct Intervals {
 Intervals intervalsOf(std::vector<double> arrivals)
 {
 	std::vector<double> gaps;
-	for (std::size_t i = 1; i < arrivals.size(); i++)
+	for (size_t i = 1; i < arrivals.size(); i++)
 		gaps.push_back(arrivals[i] - arrivals[i - 1]);
 	double sum = 0;
 	for (double g : gaps)
 		sum += g;
 	std::sort(gaps.begin(), gaps.end());
-	std::size_t p99 = (gaps.size() * 99 + 99) / 100 - 1;
-	return {sum / double(gaps.size()), gaps[p99]};
+	size_t p99 = (gaps.size() * 99 + 99) / 100 - 1;
+	return {sum / static_cast<double>(gaps.size()), gaps[p99]};
 }
 
 // Arrival times from the kernel's receive timestamps, on both ports at once.
@@ -185,7 +187,7 @@ void benchSender(const std::string &streamcheck, const std::string &outputDir)
 	                              {"--bare-sender", GROUP, std::to_string(BARE_SENDER_PORT)},
 	                              trace.path(), (outputDir + "/bare-sender.out").c_str());
 	std::vector<double> arrivals[2];
-	const std::size_t wanted = PACING_INTERVALS + 1;
+	const size_t wanted = PACING_INTERVALS + 1;
 	while (arrivals[0].size() < wanted || arrivals[1].size() < wanted) {
 		pollfd fds[2] = {{sockets[0], POLLIN, 0}, {sockets[1], POLLIN, 0}};
 		if (poll(fds, 2, 5000) <= 0) {
@@ -210,10 +212,11 @@ void benchSender(const std::string &streamcheck, const std::string &outputDir)
 				if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
 					continue;
 				timespec at;
-				std::memcpy(&at, CMSG_DATA(c), sizeof(at));
+				memcpy(&at, CMSG_DATA(c), sizeof(at));
 				if (arrivals[i].size() < wanted)
-					arrivals[i].push_back(double(at.tv_sec) * 1e3 +
-					                      double(at.tv_nsec) * 1e-6);
+					arrivals[i].push_back(static_cast<double>(at.tv_sec) * 1e3 +
+					                      static_cast<double>(at.tv_nsec) *
+					                              1e-6);
 			}
 		}
 	}
@@ -232,10 +235,10 @@ void benchSender(const std::string &streamcheck, const std::string &outputDir)
 
 int main(int argc, char **argv)
 {
-	if (argc == 4 && std::strcmp(argv[1], "--bare-receiver") == 0)
-		return bareReceiver(argv[2], uint16_t(atoi(argv[3])));
-	if (argc == 4 && std::strcmp(argv[1], "--bare-sender") == 0)
-		return bareSender(argv[2], uint16_t(atoi(argv[3])));
+	if (argc == 4 && strcmp(argv[1], "--bare-receiver") == 0)
+		return bareReceiver(argv[2], static_cast<uint16_t>(atoi(argv[3])));
+	if (argc == 4 && strcmp(argv[1], "--bare-sender") == 0)
+		return bareSender(argv[2], static_cast<uint16_t>(atoi(argv[3])));
 	if (argc < 2) {
 		fprintf(stderr, "usage: %s path/to/streamcheck [datagrams] [receiver|sender]\n",
 		        argv[0]);
@@ -244,7 +247,7 @@ int main(int argc, char **argv)
 	enterOwnNetworkNamespace(argc, argv);
 	multicastRoute(true);
 	std::string streamcheck = argv[1];
-	uint64_t count = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200000;
+	uint64_t count = argc > 2 ? strtoull(argv[2], nullptr, 10) : 200000;
 	std::string only = argc > 3 ? argv[3] : "";
 	TraceFile scratch = TraceFile::create();
 	std::string outputDir = scratch.path().substr(0, scratch.path().rfind('/'));

@@ -64,7 +64,7 @@ std::string surveyJson(const SS_SurveyTable *table)
 		const SS_BssRecord &r = table->records[i];
 		json neighbors = json::array();
 		for (const NeighborEntry &e : r.neighbors)
-			if (e.apIndex != UNUSED_NEIGHBOR)
+			if (e.apIndex != SS_NO_AP_INDEX)
 				neighbors.push_back({{"apIndex", e.apIndex},
 				                     {"figureA", e.figureA},
 				                     {"figureB", e.figureB},

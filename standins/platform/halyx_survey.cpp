@@ -17,13 +17,11 @@
 namespace
 {
 
-const char SURVEY_VARIABLE[] = "PLATFORM_STANDIN_SURVEY";
+constexpr char SURVEY_VARIABLE[] = "PLATFORM_STANDIN_SURVEY";
 
-enum : int {
-	START_BAD_SURVEY = -1,
-	START_ALREADY_RUNNING = -16,
-	NOT_RUNNING = -1,
-};
+constexpr int START_BAD_SURVEY = -1;
+constexpr int START_ALREADY_RUNNING = -16;
+constexpr int NOT_RUNNING = -1;
 
 struct RunningSurvey {
 	StandinSurvey survey;

@@ -11,8 +11,8 @@
 
 namespace
 {
-const char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
-enum { TRACE_LINE_MAX = 256 };
+constexpr char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
+constexpr int TRACE_LINE_MAX = 256;
 } // namespace
 
 extern "C" void standin_trace(const char *format, ...)

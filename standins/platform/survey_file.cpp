@@ -20,27 +20,24 @@ namespace
 
 using nlohmann::json;
 
-enum : unsigned {
-	DEFAULT_SSID_DELAY_MS = 300,
-	MAX_SSID_DELAY_MS = 600000,
-	MAX_SSID_LEN = 1024,
-	DEFAULT_NOT_REFERENCE = 1,
-	UNUSED_NEIGHBOR_INDEX = 0xffff,
-	NIBBLE_MAX = 0xf,
-	FLAG_COUNT = 7,
-	MAX_CHANNEL = SS_CHANNEL_POWER_COUNT,
-	CHANNEL_14 = 14,
-	FREQ_CHANNEL_14 = 2484,
-	FREQ_BASE = 2407,
-	FREQ_STEP = 5,
-};
+constexpr unsigned DEFAULT_SSID_DELAY_MS = 300;
+constexpr unsigned MAX_SSID_DELAY_MS = 600000;
+constexpr unsigned MAX_SSID_LEN = 1024;
+constexpr unsigned DEFAULT_NOT_REFERENCE = 1;
+constexpr unsigned NIBBLE_MAX = 0xf;
+constexpr unsigned FLAG_COUNT = 7;
+constexpr unsigned MAX_CHANNEL = SS_CHANNEL_POWER_COUNT;
+constexpr unsigned CHANNEL_14 = 14;
+constexpr unsigned FREQ_CHANNEL_14 = 2484;
+constexpr unsigned FREQ_BASE = 2407;
+constexpr unsigned FREQ_STEP = 5;
 
-const char *const FLAG_NAMES[FLAG_COUNT] = {
+constexpr const char *FLAG_NAMES[FLAG_COUNT] = {
         "powerConstraint",  "quorlPower", "cfParameters", "ibss",
         "frequencyHopping", "qbssLoad",   "country",
 };
 
-const char *const AC_FIELD_NAMES[] = {"aifsn", "ecwMin", "ecwMax", "txopLimit"};
+constexpr const char *AC_FIELD_NAMES[] = {"aifsn", "ecwMin", "ecwMax", "txopLimit"};
 
 struct SurveyError : std::runtime_error {
 	using std::runtime_error::runtime_error;
@@ -411,7 +408,7 @@ struct ApField {
 
 // Read in this order, so that a later field may refine an earlier one (proxyArpFlags after
 // proxyArp, frequency after channel).
-const ApField AP_FIELDS[] = {
+constexpr ApField AP_FIELDS[] = {
         {"name", [](SS_BssRecord &r, const json &v, const Where &w) { textField(r.apName, v, w); }},
         {"bssid", [](SS_BssRecord &r, const json &v, const Where &w) { bssid(r.bssid, v, w); }},
         {"channel",
@@ -494,7 +491,7 @@ SS_BssRecord accessPoint(const json &value, const Where &where)
 	record.notReference = DEFAULT_NOT_REFERENCE;
 	// Zero-filled entries would describe access point 0: unused ones carry an index never used.
 	for (NeighborEntry &entry : record.neighbors)
-		entry.apIndex = UNUSED_NEIGHBOR_INDEX;
+		entry.apIndex = SS_NO_AP_INDEX;
 	for (const ApField &field : AP_FIELDS) {
 		const auto found = value.find(field.name);
 		if (found != value.end())
@@ -507,7 +504,7 @@ struct NamedField {
 	const char *name;
 };
 
-const NamedField SURVEY_FIELDS[] = {
+constexpr NamedField SURVEY_FIELDS[] = {
         {"ssid"},        {"ssidDelayMs"}, {"startResult"}, {"sweepTotal"},
         {"recordCount"}, {"nullSsid"},    {"nullSurvey"},  {"accessPoints"},
 };

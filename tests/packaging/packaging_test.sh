@@ -59,7 +59,8 @@ cd packages
 if [ "$architecture" = lab ]; then
 	archive=(handset-diag-lab-*.tar.gz)
 	compare "the lab package holds the tools and the stand-ins" \
-		"${archive[0]%.tar.gz}/bin/roamkick
+		"${archive[0]%.tar.gz}/README.md
+${archive[0]%.tar.gz}/bin/roamkick
 ${archive[0]%.tar.gz}/bin/streamcheck
 ${archive[0]%.tar.gz}/bin/surveyrep
 ${archive[0]%.tar.gz}/lib/libhalyx.so

@@ -18,7 +18,7 @@
 namespace
 {
 
-const char VARIABLE[] = "PLATFORM_STANDIN_SURVEY";
+constexpr char VARIABLE[] = "PLATFORM_STANDIN_SURVEY";
 
 class StandinSurvey : public testing::Test
 {
@@ -272,7 +272,8 @@ TEST_F(StandinSurvey, BuiltInSampleHoldsTogether)
 		ASSERT_NE(nullptr, own);
 		EXPECT_NE(0u, own->seenCount);
 		for (const NeighborEntry &entry : record.neighbors)
-			EXPECT_TRUE(entry.apIndex == 0xffff || entry.apIndex < table->recordCount);
+			EXPECT_TRUE(entry.apIndex == SS_NO_AP_INDEX ||
+			            entry.apIndex < table->recordCount);
 	}
 	EXPECT_EQ(3u, channels.size());
 	EXPECT_EQ(1, references);

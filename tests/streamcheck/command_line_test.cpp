@@ -13,8 +13,8 @@
 namespace
 {
 
-const char GROUP[] = "239.1.1.1";
-const char PORT[] = "900";
+constexpr char GROUP[] = "239.1.1.1";
+constexpr char PORT[] = "900";
 
 TEST(CommandLine, ModeOf)
 {
@@ -48,7 +48,7 @@ TEST(CommandLine, ModeOf)
 		for (const char *a : argv)
 			trace += std::string(a) + " ";
 		SCOPED_TRACE(trace);
-		int argc = int(argv.size());
+		int argc = static_cast<int>(argv.size());
 		argv.push_back(nullptr);
 		EXPECT_EQ(modeOf(argc, argv.data()), c.mode);
 	}
@@ -164,7 +164,7 @@ TEST(TestDatagram, SequenceOfWireBytes)
 	const uint8_t wire[TEST_DATAGRAM_SIZE] = {0xee, 0xee, 0xee, 0xee, 0x01,
 	                                          0x02, 0x03, 0x04, 0xee};
 	const struct {
-		std::size_t length;
+		size_t length;
 		int32_t sequence;
 	} cases[] = {
 	        {TEST_DATAGRAM_SIZE, 0x04030201},

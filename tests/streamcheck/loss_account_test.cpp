@@ -16,8 +16,8 @@
 namespace
 {
 
-enum : std::size_t { FULL = TEST_DATAGRAM_SIZE };
-const uint8_t CANARY = 0xff;
+constexpr size_t FULL = TEST_DATAGRAM_SIZE;
+constexpr uint8_t CANARY = 0xff;
 
 std::string render(const DatagramMarks &marks)
 {
@@ -223,8 +223,8 @@ TEST(LossAccount, PercentOfInSinglePrecision)
 	}
 }
 
-const char RULE[] = "---------------------------------------------------------------\n";
-const char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
+constexpr char RULE[] = "---------------------------------------------------------------\n";
+constexpr char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
 
 struct StatisticsCase {
 	const char *name;
@@ -311,7 +311,8 @@ TEST(LossAccount, PrintMarksBoundsTheMarksOfAGap)
 	        {{49, "r\n"}, std::string(49, 'D') + "r\n"},
 	        {{50, "r"}, fullLine + "r"},
 	        {{51, "r\n"}, fullLine + "\n(1 more dropped)\nr\n"},
-	        {{uint32_t(INT_MAX) - 1, "r"}, fullLine + "\n(2147483596 more dropped)\nr"},
+	        {{static_cast<uint32_t>(INT_MAX) - 1, "r"},
+	         fullLine + "\n(2147483596 more dropped)\nr"},
 	        {{UINT32_MAX, "L"}, fullLine + "\n(4294967245 more dropped)\nL"},
 	};
 	for (const auto &c : cases) {

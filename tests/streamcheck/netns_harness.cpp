@@ -29,13 +29,13 @@ std::string selfPath()
 	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
 	if (n < 0)
 		return {};
-	return std::string(path, size_t(n));
+	return std::string(path, static_cast<size_t>(n));
 }
 
 namespace
 {
-const char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
-const char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
+constexpr char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
+constexpr char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
 // Only a guard against a hung program: under load and under qemu things take their time.
 const auto GUARD = std::chrono::seconds(30);
 const auto POLL_STEP = std::chrono::milliseconds(5);
@@ -75,7 +75,7 @@ template <typename Done> bool waitFor(Done done)
 std::string groupHex(const char *group)
 {
 	char hex[9];
-	snprintf(hex, sizeof(hex), "%08X", unsigned(inet_addr(group)));
+	snprintf(hex, sizeof(hex), "%08X", static_cast<unsigned>(inet_addr(group)));
 	return hex;
 }
 
@@ -99,7 +99,7 @@ void bindTo(int fd, uint16_t port)
 void enterOwnNetworkNamespace(int argc, char **argv)
 {
 	for (int i = 1; i < argc; i++)
-		if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+		if (strncmp(argv[i], "--gtest_list_tests", 18) == 0)
 			return;
 	if (!getenv(NAMESPACE_MARK)) {
 		setenv(NAMESPACE_MARK, "1", 1);
@@ -126,37 +126,10 @@ bool multicastRoute(bool present)
 TraceFile TraceFile::create()
 {
 	TraceFile t;
-	const char *tmp = getenv("TMPDIR");
-	std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/streamcheck-e2e-XXXXXX";
-	std::vector<char> name(pattern.begin(), pattern.end());
-	name.push_back('\0');
-	if (!mkdtemp(name.data()))
-		return t;
-	t.dir = name.data();
-	t.file = t.dir + "/trace";
+	t.folder = TempFolder("streamcheck-e2e");
+	if (!t.folder.path().empty())
+		t.file = t.folder.path() + "/trace";
 	return t;
-}
-
-TraceFile::TraceFile(TraceFile &&other) noexcept
-    : dir(std::move(other.dir)), file(std::move(other.file))
-{
-	other.dir.clear();
-	other.file.clear();
-}
-
-TraceFile &TraceFile::operator=(TraceFile &&other) noexcept
-{
-	std::swap(dir, other.dir);
-	std::swap(file, other.file);
-	return *this;
-}
-
-TraceFile::~TraceFile()
-{
-	if (dir.empty())
-		return;
-	unlink(file.c_str());
-	rmdir(dir.c_str());
 }
 
 void TraceFile::clear() const
@@ -239,7 +212,7 @@ bool Program::readSome(int timeoutMs)
 		char buffer[4096];
 		ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
 		if (n > 0) {
-			into[i]->append(buffer, size_t(n));
+			into[i]->append(buffer, static_cast<size_t>(n));
 		} else {
 			close(fds[i].fd);
 			(i == 0 ? outFd : errFd) = -1;
@@ -264,8 +237,9 @@ bool Program::reap(int options)
 	rusage usage = {};
 	if (!reaped && pid > 0 && wait4(pid, &status, options, &usage) == pid) {
 		reaped = true;
-		cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-		             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+		cpuSeconds =
+		        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+		        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 	}
 	return reaped;
 }
@@ -299,15 +273,9 @@ Outcome Program::finish()
 
 HeldConsole::HeldConsole()
 {
-	const char *tmp = getenv("TMPDIR");
-	std::string pattern =
-	        std::string(tmp && *tmp ? tmp : "/tmp") + "/streamcheck-console-XXXXXX";
-	std::vector<char> name(pattern.begin(), pattern.end());
-	name.push_back('\0');
-	if (!mkdtemp(name.data()))
+	if (folder.path().empty())
 		return;
-	dir = name.data();
-	fifo = dir + "/console";
+	fifo = folder.path() + "/console";
 	if (mkfifo(fifo.c_str(), 0600) != 0)
 		return;
 	// Opened for reading first, so that the program's open for writing does not block.
@@ -343,7 +311,7 @@ std::string HeldConsole::release()
 		if (n == 0)
 			break; // the writer has closed its end
 		if (n > 0)
-			text.append(buffer, size_t(n));
+			text.append(buffer, static_cast<size_t>(n));
 	}
 	return text;
 }
@@ -352,10 +320,6 @@ HeldConsole::~HeldConsole()
 {
 	if (fd >= 0)
 		close(fd);
-	if (!fifo.empty())
-		unlink(fifo.c_str());
-	if (!dir.empty())
-		rmdir(dir.c_str());
 }
 
 bool exitedWith(int status, int code)
@@ -401,7 +365,7 @@ unsigned long queuedOn(uint16_t port)
 {
 	std::ifstream in("/proc/net/udp");
 	char local[16];
-	snprintf(local, sizeof(local), ":%04X", unsigned(port));
+	snprintf(local, sizeof(local), ":%04X", static_cast<unsigned>(port));
 	unsigned long queued = 0;
 	std::string line;
 	std::getline(in, line);
@@ -442,7 +406,7 @@ bool MulticastSender::send(const std::vector<unsigned char> &bytes) const
 {
 	sockaddr_in to = socketAddress(inet_addr(group.c_str()), port);
 	return sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to),
-	              sizeof(to)) == ssize_t(bytes.size());
+	              sizeof(to)) == static_cast<ssize_t>(bytes.size());
 }
 
 MulticastReceiver::MulticastReceiver(const char *group, uint16_t port)
@@ -486,7 +450,7 @@ Received MulticastReceiver::receive() const
 	r.bytes.assign(buffer, buffer + n);
 	for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
 		if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
-			std::memcpy(&r.ttl, CMSG_DATA(c), sizeof(r.ttl));
+			memcpy(&r.ttl, CMSG_DATA(c), sizeof(r.ttl));
 	return r;
 }
 

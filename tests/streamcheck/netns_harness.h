@@ -3,6 +3,8 @@
 #ifndef TESTS_STREAMCHECK_NETNS_HARNESS_H
 #define TESTS_STREAMCHECK_NETNS_HARNESS_H
 
+#include "tests/support/temp_folder.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -23,16 +25,13 @@ class TraceFile
 {
 public:
 	static TraceFile create();
-	TraceFile() = default;
-	TraceFile(TraceFile &&other) noexcept;
-	TraceFile &operator=(TraceFile &&other) noexcept;
-	~TraceFile();
 	const std::string &path() const { return file; }
 	void clear() const;
 	std::vector<std::string> lines() const;
 
 private:
-	std::string dir, file;
+	TempFolder folder;
+	std::string file;
 };
 
 struct Outcome {
@@ -75,7 +74,7 @@ private:
 class HeldConsole
 {
 public:
-	static const int CAPACITY = 4096;
+	static constexpr int CAPACITY = 4096;
 	HeldConsole();
 	~HeldConsole();
 	HeldConsole(const HeldConsole &) = delete;
@@ -89,7 +88,8 @@ public:
 	std::string release();
 
 private:
-	std::string dir, fifo;
+	TempFolder folder{"streamcheck-console"};
+	std::string fifo;
 	int fd = -1;
 };
 

@@ -18,15 +18,15 @@
 namespace
 {
 
-const char GROUP[] = "239.1.2.3";
-const char PORT[] = "5000";
-const uint16_t PORT_NUMBER = 5000;
-const char HEADER[] = "Multicast address 01:00:5e:01:02:03\n";
-const char FILTER_LINE[] = "- 01:00:5e:01:02:03- sent to filter \n";
-const char END_LINE[] = "-------------------------------------------------\n";
-const char RULE[] = "---------------------------------------------------------------\n";
-const char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
-const char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
+constexpr char GROUP[] = "239.1.2.3";
+constexpr char PORT[] = "5000";
+constexpr uint16_t PORT_NUMBER = 5000;
+constexpr char HEADER[] = "Multicast address 01:00:5e:01:02:03\n";
+constexpr char FILTER_LINE[] = "- 01:00:5e:01:02:03- sent to filter \n";
+constexpr char END_LINE[] = "-------------------------------------------------\n";
+constexpr char RULE[] = "---------------------------------------------------------------\n";
+constexpr char RUNS_HEADING[] = "runs: \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t 7 \t 8 \t 9+ \n";
+constexpr char USAGE[] = " Please use use format streamcheck [-s or -r] [mc IP] [port #]\n";
 
 const std::vector<std::string> RECEIVER_TRACE = {
         "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)",
@@ -54,7 +54,7 @@ std::string statistics(const char *counts, const char *runs)
 	return std::string(counts) + RULE + RUNS_HEADING + runs;
 }
 
-const char NOTHING_LOST_RUNS[] =
+constexpr char NOTHING_LOST_RUNS[] =
         "occur: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \n"
         "total: \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0 \t 0+ \n"
         "---------------------------------------------------------------\n"
@@ -232,8 +232,8 @@ TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	                                  console.path().c_str());
 	ASSERT_TRUE(waitForMembership(GROUP, receiver));
 
-	const int LINE = 51; // 50 marks and the line end
-	const int opening = int(strlen(HEADER) + strlen(FILTER_LINE));
+	constexpr int LINE = 51; // 50 marks and the line end
+	const int opening = static_cast<int>(strlen(HEADER) + strlen(FILTER_LINE));
 	const int fullLines = (HeldConsole::CAPACITY - opening) / LINE;
 	const int accounted = (fullLines + 1) * 50; // the next line's write blocks
 	MulticastSender sender(GROUP, PORT_NUMBER);
@@ -246,7 +246,7 @@ TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	}
 	ASSERT_TRUE(console.waitUntilWaiting(opening + fullLines * LINE));
 
-	const int QUEUED = 40;
+	constexpr int QUEUED = 40;
 	for (int i = 1; i <= QUEUED; i++)
 		ASSERT_TRUE(sender.send(sentBytes({accounted + i, TEST_DATAGRAM_SIZE})));
 	ASSERT_TRUE(waitUntilQueued(PORT_NUMBER));
@@ -430,7 +430,7 @@ TEST_F(EndToEnd, FailedSendsKeepTheirNumbers)
 	Received first = listener.receive();
 	ASSERT_TRUE(first.ok);
 	int32_t firstNumber = 0;
-	std::memcpy(&firstNumber, first.bytes.data() + 4, sizeof(firstNumber));
+	memcpy(&firstNumber, first.bytes.data() + 4, sizeof(firstNumber));
 	EXPECT_GT(firstNumber, 1);
 	expectTestDatagram(first, firstNumber);
 	Received next = listener.receive();

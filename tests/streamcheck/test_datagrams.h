@@ -10,7 +10,7 @@
 
 struct Datagram {
 	int32_t sequence;
-	std::size_t length; // the bytes sent of the full datagram
+	size_t length; // the bytes sent of the full datagram
 };
 
 // The full datagram, its number written byte by byte in the stream's order; the bytes from its
@@ -18,10 +18,10 @@ struct Datagram {
 inline std::vector<uint8_t> wireBytes(const Datagram &d, uint8_t pastEnd = 0)
 {
 	std::vector<uint8_t> bytes(TEST_DATAGRAM_SIZE, 0);
-	const uint32_t value = uint32_t(d.sequence);
-	for (std::size_t i = 0; i < SEQUENCE_SIZE; i++)
-		bytes[SEQUENCE_OFFSET + i] = uint8_t(value >> (8 * i));
-	for (std::size_t i = d.length; i < TEST_DATAGRAM_SIZE; i++)
+	const uint32_t value = static_cast<uint32_t>(d.sequence);
+	for (size_t i = 0; i < SEQUENCE_SIZE; i++)
+		bytes[SEQUENCE_OFFSET + i] = static_cast<uint8_t>(value >> (8 * i));
+	for (size_t i = d.length; i < TEST_DATAGRAM_SIZE; i++)
 		bytes[i] = pastEnd;
 	return bytes;
 }

@@ -42,25 +42,25 @@ SS_BssRecord plainRecord()
 	return r;
 }
 
-const char PLAIN_BLOCK[] = "Lobby  00:1a:2b:3c:4d:5e  channel:6\n"
-                           "RSSI current:-48  highest:-41  lowest:-128\n"
-                           "Reference AP:FALSE Warning Flags 0\n"
-                           "CFIE Present: FALSE\n"
-                           "IBSS Present: FALSE\n"
-                           "Freq Hopping: FALSE\n"
-                           "Beacon Interval:100  DTIM Period:1\n"
-                           "Country US\n"
-                           "Proxy Arp support:FALSE\n"
-                           "Basic Rates 1 2 \n"
-                           "Optional Rates 9 11 12 18 24 36 48 54 \n"
-                           "WMM Supported:FALSE\n"
-                           "Channels and Power\n"
-                           "\t1:20\n"
-                           "Multicast Cipher:CCMP\n"
-                           "Unicast Cipher:CCMP\n"
-                           "AKM:WPA2_PSK\n"
-                           "bssLostCount=2\n"
-                           "\n";
+constexpr char PLAIN_BLOCK[] = "Lobby  00:1a:2b:3c:4d:5e  channel:6\n"
+                               "RSSI current:-48  highest:-41  lowest:-128\n"
+                               "Reference AP:FALSE Warning Flags 0\n"
+                               "CFIE Present: FALSE\n"
+                               "IBSS Present: FALSE\n"
+                               "Freq Hopping: FALSE\n"
+                               "Beacon Interval:100  DTIM Period:1\n"
+                               "Country US\n"
+                               "Proxy Arp support:FALSE\n"
+                               "Basic Rates 1 2 \n"
+                               "Optional Rates 9 11 12 18 24 36 48 54 \n"
+                               "WMM Supported:FALSE\n"
+                               "Channels and Power\n"
+                               "\t1:20\n"
+                               "Multicast Cipher:CCMP\n"
+                               "Unicast Cipher:CCMP\n"
+                               "AKM:WPA2_PSK\n"
+                               "bssLostCount=2\n"
+                               "\n";
 
 struct RecordCase {
 	const char *name;
@@ -247,7 +247,7 @@ TEST(ConsoleListing, ChannelPower)
 	expectAll(std::begin(cases), std::end(cases));
 }
 
-const AcParamRecord VOICE = {0x62, 0x32, 47};
+constexpr AcParamRecord VOICE = {0x62, 0x32, 47};
 
 TEST(ConsoleListing, Wmm)
 {

@@ -13,7 +13,7 @@ SurveyFixture::SurveyFixture(unsigned recordCount, size_t ssidRoom)
 	table_->recordCount = recordCount;
 	for (SS_BssRecord &r : table_->records)
 		for (NeighborEntry &e : r.neighbors)
-			e.apIndex = UNUSED_NEIGHBOR;
+			e.apIndex = SS_NO_AP_INDEX;
 }
 
 void SurveyFixture::setSsid(const char *ssid)
@@ -26,7 +26,7 @@ NeighborEntry &SurveyFixture::addNeighbor(unsigned i, unsigned about, uint32_t s
                                           int8_t figureA, int8_t figureB)
 {
 	for (NeighborEntry &e : record(i).neighbors) {
-		if (e.apIndex != UNUSED_NEIGHBOR)
+		if (e.apIndex != SS_NO_AP_INDEX)
 			continue;
 		e = NeighborEntry{static_cast<uint16_t>(about), figureA, figureB, seenCount};
 		return e;
@@ -42,8 +42,8 @@ void nameRecord(SS_BssRecord &record, unsigned i, const char *name)
 	memcpy(record.bssid, mac, sizeof(mac));
 }
 
-const char SAMPLE_SSID[] = "<img src=x onerror=alert(1)>";
-const char HOSTILE_AP_NAME[] = "<img src=x>&\"<i>";
+constexpr char SAMPLE_SSID[] = "<img src=x onerror=alert(1)>";
+constexpr char HOSTILE_AP_NAME[] = "<img src=x>&\"<i>";
 
 namespace
 {

@@ -26,9 +26,6 @@ private:
 	size_t ssidRoom_;
 };
 
-// Marks a neighbour entry that describes no access point.
-enum : uint16_t { UNUSED_NEIGHBOR = 0xffff };
-
 // Gives record i a name and a MAC address 00:1A:2B:3C:4D:<i>, copying at most the 18 bytes of
 // apName (longer names stay unterminated).
 void nameRecord(SS_BssRecord &record, unsigned i, const char *name);

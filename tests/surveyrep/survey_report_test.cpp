@@ -47,9 +47,9 @@ std::vector<uint32_t> styleList(const std::string &sheet, const std::string &rul
 	return cells;
 }
 
-const char RED_RULE[] = "td.warning {color:red}";
-const char YELLOW_RULE[] = "#IdentityStyle {background-color:yellow}";
-const char PINK_RULE[] = "#ChannelOverlap {background-color:pink}";
+constexpr char RED_RULE[] = "td.warning {color:red}";
+constexpr char YELLOW_RULE[] = "#IdentityStyle {background-color:yellow}";
+constexpr char PINK_RULE[] = "#ChannelOverlap {background-color:pink}";
 
 // The report of a table, walked: the neighbour table as a grid and the detail sections.
 struct Report {

@@ -1,5 +1,7 @@
 // surveyrep end to end: the built program against the libhalyx stand-in and small survey files,
 // run in a private mount namespace whose /var/log is a folder of the test.
+#include "tests/support/temp_folder.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char REPORT_NAME[] = "sitesurvey.html";
+constexpr char REPORT_NAME[] = "sitesurvey.html";
 
 std::string environment(const char *name)
 {
@@ -71,15 +73,8 @@ class Sandbox
 public:
 	Sandbox()
 	{
-		std::string templ = (fs::temp_directory_path() / "surveyrep-e2e-XXXXXX").string();
-		if (mkdtemp(&templ[0]))
-			dir = templ;
-		fs::create_directory(dir / "var-log");
-	}
-	~Sandbox()
-	{
-		std::error_code ignored;
-		fs::remove_all(dir, ignored);
+		if (!dir.empty())
+			fs::create_directory(dir / "var-log");
 	}
 	fs::path surveyPath() const { return dir / "survey.json"; }
 
@@ -140,7 +135,8 @@ public:
 		return result;
 	}
 
-	fs::path dir;
+	TempFolder folder{"surveyrep-e2e"};
+	fs::path dir = folder.path();
 
 private:
 	std::chrono::steady_clock::time_point started_;
@@ -197,7 +193,7 @@ std::string walkTrace(int records, bool endsWithNull = true)
 const std::string START = lines({"SS_Start()", "SS_GetSSID()"});
 const std::string FINISH = lines({"SS_GetSiteSurvey()", "SS_Stop()"});
 
-const char USAGE[] = "Usage:\n\t-c <count> - # of interations to run Site Survey App\n";
+constexpr char USAGE[] = "Usage:\n\t-c <count> - # of interations to run Site Survey App\n";
 
 struct Case {
 	const char *name;
@@ -213,26 +209,26 @@ struct Case {
 	std::string reportHas = ""; // a part of the report, when it is to be checked
 };
 
-const char SMALL[] = R"({"ssid": "Small", "ssidDelayMs": 0, "accessPoints": [{"name": "ap"}]})";
+constexpr char SMALL[] = R"({"ssid": "Small", "ssidDelayMs": 0, "accessPoints": [{"name": "ap"}]})";
 
-const char MINIMAL_BLOCK[] = "%NAME%  00:00:00:00:00:00  channel:0\n"
-                             "RSSI current:0  highest:0  lowest:0\n"
-                             "Reference AP:FALSE Warning Flags 0\n"
-                             "CFIE Present: FALSE\n"
-                             "IBSS Present: FALSE\n"
-                             "Freq Hopping: FALSE\n"
-                             "Beacon Interval:0  DTIM Period:0\n"
-                             "Country \n"
-                             "Proxy Arp support:FALSE\n"
-                             "Basic Rates \n"
-                             "Optional Rates \n"
-                             "WMM Supported:FALSE\n"
-                             "Channels and Power\n"
-                             "Multicast Cipher:None\n"
-                             "bssLostCount=0\n"
-                             "\n";
+constexpr char MINIMAL_BLOCK[] = "%NAME%  00:00:00:00:00:00  channel:0\n"
+                                 "RSSI current:0  highest:0  lowest:0\n"
+                                 "Reference AP:FALSE Warning Flags 0\n"
+                                 "CFIE Present: FALSE\n"
+                                 "IBSS Present: FALSE\n"
+                                 "Freq Hopping: FALSE\n"
+                                 "Beacon Interval:0  DTIM Period:0\n"
+                                 "Country \n"
+                                 "Proxy Arp support:FALSE\n"
+                                 "Basic Rates \n"
+                                 "Optional Rates \n"
+                                 "WMM Supported:FALSE\n"
+                                 "Channels and Power\n"
+                                 "Multicast Cipher:None\n"
+                                 "bssLostCount=0\n"
+                                 "\n";
 
-const char LONG_NAME_SHOWN[] =
+constexpr char LONG_NAME_SHOWN[] =
         "012345678901234567890123456789012345678901234567890123456789012\xc3\xa9"
         "\\x5c\\xc2\\x9b\\xe2\\x80\\x8b\\x1b[2J0123456789012345678901234567890123456789"
         "\\x07\\x7f!";
@@ -421,8 +417,8 @@ std::string fullSurvey(const char *ssid, int accessPoints)
 	return survey + "]}";
 }
 
-const char REPORT_PATH_IN_MESSAGE[] = "surveyrep: /var/log/sitesurvey.html: ";
-const char ABSENT[] = "(absent)";
+constexpr char REPORT_PATH_IN_MESSAGE[] = "surveyrep: /var/log/sitesurvey.html: ";
+constexpr char ABSENT[] = "(absent)";
 
 // What lies at the report's path, or what the platform library gives, when the report cannot or
 // must not be written. Standard output stays as in any run, and the survey is still stopped.
@@ -439,8 +435,8 @@ struct ReportFault {
 	std::string reportAfter = ""; // a hard link's, which is its other name's
 };
 
-const char PLAIN[] = R"({"ssid": "Full", "ssidDelayMs": 0})";
-const char OLD_REPORT[] = "printf '<html>old</html>' >/var/log/sitesurvey.html";
+constexpr char PLAIN[] = R"({"ssid": "Full", "ssidDelayMs": 0})";
+constexpr char OLD_REPORT[] = "printf '<html>old</html>' >/var/log/sitesurvey.html";
 
 TEST(EndToEnd, ReportFileFaults)
 {
@@ -541,7 +537,7 @@ TEST(EndToEnd, LinesArriveThroughAPipeAsPrinted)
 
 // A hand-written survey in the documented format, readable and raw fields, hostile bytes
 // included; listed three times by default.
-const char HAND_WRITTEN[] = R"({
+constexpr char HAND_WRITTEN[] = R"({
   "ssid": "Ward\u0007Voice",
   "sweepTotal": 10,
   "accessPoints": [
@@ -583,105 +579,105 @@ const char HAND_WRITTEN[] = R"({
   ]
 })";
 
-const char HAND_WRITTEN_LISTING[] = "Ward \\x1b[31mRed  00:1a:2b:3c:4d:5e  channel:11\n"
-                                    "RSSI current:-40  highest:-35  lowest:-71\n"
-                                    "Channel Utilization: 12\n"
-                                    "station count: 3\n"
-                                    "available Admission Capacity: 23437\n"
-                                    "Reference AP:TRUE Warning Flags 10001a\n"
-                                    "Warning dtimPeriod\n"
-                                    "Warning rateBitMap\n"
-                                    "Warning basicRateMap\n"
-                                    "Warning lowRate\n"
-                                    "CFIE Present: TRUE\n"
-                                    "IBSS Present: FALSE\n"
-                                    "Freq Hopping: FALSE\n"
-                                    "Beacon Interval:100  DTIM Period:2\n"
-                                    "Country DE\n"
-                                    "Proxy Arp support:TRUE\n"
-                                    "Basic Rates 1 2 5 11 \n"
-                                    "Optional Rates 6 9 12 18 24 36 48 54 \n"
-                                    "WMM Supported:TRUE\n"
-                                    "U-APSD Supported:FALSE\n"
-                                    "AC:Best Effort(0)\n"
-                                    "Admission Control: FALSE\n"
-                                    "AIFSN:3  ECWMin:4  ECWMax:10  TXOpLimit:0\n"
-                                    "AC:Background(1)\n"
-                                    "Admission Control: FALSE\n"
-                                    "AIFSN:7  ECWMin:4  ECWMax:10  TXOpLimit:0\n"
-                                    "AC:Video(2)\n"
-                                    "Admission Control: FALSE\n"
-                                    "AIFSN:2  ECWMin:3  ECWMax:4  TXOpLimit:94\n"
-                                    "AC:Voice(3)\n"
-                                    "Admission Control: TRUE\n"
-                                    "AIFSN:2  ECWMin:2  ECWMax:3  TXOpLimit:47\n"
-                                    "Channels and Power\n"
-                                    "\t1:20\t6:17\t11:14\n"
-                                    "\t13:10\n"
-                                    "Multicast Cipher:TKIP\n"
-                                    "Unicast Cipher:TKIP\n"
-                                    "Unicast Cipher:CCMP\n"
-                                    "Unicast Cipher:WEP_WEP40\n"
-                                    "AKM:WPA_PSK\n"
-                                    "AKM:WPA2_PSK\n"
-                                    "bssLostCount=4\n"
-                                    "\n"
-                                    "H\\x01\\xff\\x7f"
-                                    "ABCDEFGHIJKLMN  ff:00:5e:01:02:03  channel:255\n"
-                                    "RSSI current:-128  highest:127  lowest:-1\n"
-                                    "Channel Utilization: 255\n"
-                                    "station count: 65535\n"
-                                    "available Admission Capacity: 65535\n"
-                                    "Reference AP:TRUE Warning Flags ffe00001\n"
-                                    "Warning beaconInterval\n"
-                                    "CFIE Present: TRUE\n"
-                                    "IBSS Present: TRUE\n"
-                                    "Freq Hopping: TRUE\n"
-                                    "Beacon Interval:65535  DTIM Period:255\n"
-                                    "Country XYZ\\x07\n"
-                                    "Proxy Arp support:TRUE\n"
-                                    "Basic Rates 1 54 \n"
-                                    "Optional Rates \n"
-                                    "WMM Supported:TRUE\n"
-                                    "U-APSD Supported:TRUE\n"
-                                    "AC:Voice(3)\n"
-                                    "Admission Control: TRUE\n"
-                                    "AIFSN:15  ECWMin:15  ECWMax:15  TXOpLimit:65535\n"
-                                    "AC:Best Effort(0)\n"
-                                    "Admission Control: FALSE\n"
-                                    "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
-                                    "AC:Best Effort(0)\n"
-                                    "Admission Control: FALSE\n"
-                                    "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
-                                    "AC:Best Effort(0)\n"
-                                    "Admission Control: FALSE\n"
-                                    "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
-                                    "Channels and Power\n"
-                                    "\t2:5\t180:0\n"
-                                    "Multicast Cipher:Unknown(15)\n"
-                                    "Unicast Cipher:None\n"
-                                    "Unicast Cipher:WEP40\n"
-                                    "Unicast Cipher:WEP104\n"
-                                    "Unicast Cipher:TKIP\n"
-                                    "Unicast Cipher:CCMP\n"
-                                    "Unicast Cipher:TOVIK_ALMER\n"
-                                    "Unicast Cipher:TOVIK\n"
-                                    "Unicast Cipher:ALMER\n"
-                                    "Unicast Cipher:WEP_None\n"
-                                    "Unicast Cipher:WEP_WEP40\n"
-                                    "Unicast Cipher:WEP_WEP104\n"
-                                    "Unicast Cipher:WEP_TKIP\n"
-                                    "Unicast Cipher:WEP_CCMP\n"
-                                    "Unicast Cipher:WEP_TOVIK_ALMER\n"
-                                    "Unicast Cipher:WEP_TOVIK\n"
-                                    "AKM:WPA1_1X\n"
-                                    "AKM:WPA_PSK\n"
-                                    "AKM:WPA2_1X\n"
-                                    "AKM:WPA2_PSK\n"
-                                    "AKM:WPA1_ZOREV\n"
-                                    "AKM:WPA2_ZOREV\n"
-                                    "bssLostCount=-1\n"
-                                    "\n";
+constexpr char HAND_WRITTEN_LISTING[] = "Ward \\x1b[31mRed  00:1a:2b:3c:4d:5e  channel:11\n"
+                                        "RSSI current:-40  highest:-35  lowest:-71\n"
+                                        "Channel Utilization: 12\n"
+                                        "station count: 3\n"
+                                        "available Admission Capacity: 23437\n"
+                                        "Reference AP:TRUE Warning Flags 10001a\n"
+                                        "Warning dtimPeriod\n"
+                                        "Warning rateBitMap\n"
+                                        "Warning basicRateMap\n"
+                                        "Warning lowRate\n"
+                                        "CFIE Present: TRUE\n"
+                                        "IBSS Present: FALSE\n"
+                                        "Freq Hopping: FALSE\n"
+                                        "Beacon Interval:100  DTIM Period:2\n"
+                                        "Country DE\n"
+                                        "Proxy Arp support:TRUE\n"
+                                        "Basic Rates 1 2 5 11 \n"
+                                        "Optional Rates 6 9 12 18 24 36 48 54 \n"
+                                        "WMM Supported:TRUE\n"
+                                        "U-APSD Supported:FALSE\n"
+                                        "AC:Best Effort(0)\n"
+                                        "Admission Control: FALSE\n"
+                                        "AIFSN:3  ECWMin:4  ECWMax:10  TXOpLimit:0\n"
+                                        "AC:Background(1)\n"
+                                        "Admission Control: FALSE\n"
+                                        "AIFSN:7  ECWMin:4  ECWMax:10  TXOpLimit:0\n"
+                                        "AC:Video(2)\n"
+                                        "Admission Control: FALSE\n"
+                                        "AIFSN:2  ECWMin:3  ECWMax:4  TXOpLimit:94\n"
+                                        "AC:Voice(3)\n"
+                                        "Admission Control: TRUE\n"
+                                        "AIFSN:2  ECWMin:2  ECWMax:3  TXOpLimit:47\n"
+                                        "Channels and Power\n"
+                                        "\t1:20\t6:17\t11:14\n"
+                                        "\t13:10\n"
+                                        "Multicast Cipher:TKIP\n"
+                                        "Unicast Cipher:TKIP\n"
+                                        "Unicast Cipher:CCMP\n"
+                                        "Unicast Cipher:WEP_WEP40\n"
+                                        "AKM:WPA_PSK\n"
+                                        "AKM:WPA2_PSK\n"
+                                        "bssLostCount=4\n"
+                                        "\n"
+                                        "H\\x01\\xff\\x7f"
+                                        "ABCDEFGHIJKLMN  ff:00:5e:01:02:03  channel:255\n"
+                                        "RSSI current:-128  highest:127  lowest:-1\n"
+                                        "Channel Utilization: 255\n"
+                                        "station count: 65535\n"
+                                        "available Admission Capacity: 65535\n"
+                                        "Reference AP:TRUE Warning Flags ffe00001\n"
+                                        "Warning beaconInterval\n"
+                                        "CFIE Present: TRUE\n"
+                                        "IBSS Present: TRUE\n"
+                                        "Freq Hopping: TRUE\n"
+                                        "Beacon Interval:65535  DTIM Period:255\n"
+                                        "Country XYZ\\x07\n"
+                                        "Proxy Arp support:TRUE\n"
+                                        "Basic Rates 1 54 \n"
+                                        "Optional Rates \n"
+                                        "WMM Supported:TRUE\n"
+                                        "U-APSD Supported:TRUE\n"
+                                        "AC:Voice(3)\n"
+                                        "Admission Control: TRUE\n"
+                                        "AIFSN:15  ECWMin:15  ECWMax:15  TXOpLimit:65535\n"
+                                        "AC:Best Effort(0)\n"
+                                        "Admission Control: FALSE\n"
+                                        "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
+                                        "AC:Best Effort(0)\n"
+                                        "Admission Control: FALSE\n"
+                                        "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
+                                        "AC:Best Effort(0)\n"
+                                        "Admission Control: FALSE\n"
+                                        "AIFSN:0  ECWMin:0  ECWMax:0  TXOpLimit:0\n"
+                                        "Channels and Power\n"
+                                        "\t2:5\t180:0\n"
+                                        "Multicast Cipher:Unknown(15)\n"
+                                        "Unicast Cipher:None\n"
+                                        "Unicast Cipher:WEP40\n"
+                                        "Unicast Cipher:WEP104\n"
+                                        "Unicast Cipher:TKIP\n"
+                                        "Unicast Cipher:CCMP\n"
+                                        "Unicast Cipher:TOVIK_ALMER\n"
+                                        "Unicast Cipher:TOVIK\n"
+                                        "Unicast Cipher:ALMER\n"
+                                        "Unicast Cipher:WEP_None\n"
+                                        "Unicast Cipher:WEP_WEP40\n"
+                                        "Unicast Cipher:WEP_WEP104\n"
+                                        "Unicast Cipher:WEP_TKIP\n"
+                                        "Unicast Cipher:WEP_CCMP\n"
+                                        "Unicast Cipher:WEP_TOVIK_ALMER\n"
+                                        "Unicast Cipher:WEP_TOVIK\n"
+                                        "AKM:WPA1_1X\n"
+                                        "AKM:WPA_PSK\n"
+                                        "AKM:WPA2_1X\n"
+                                        "AKM:WPA2_PSK\n"
+                                        "AKM:WPA1_ZOREV\n"
+                                        "AKM:WPA2_ZOREV\n"
+                                        "bssLostCount=-1\n"
+                                        "\n";
 
 TEST(EndToEnd, HandWrittenSurveyListedThreeTimesByDefault)
 {

@@ -97,7 +97,7 @@ std::string cellText(const HtmlDocument &doc, const char *rowClass)
 	return "(no cell)";
 }
 
-const char HEADING[] = "Halyx Site Survey Report SSID:";
+constexpr char HEADING[] = "Halyx Site Survey Report SSID:";
 
 TEST(TextEscape, NamesAlikeOnTheConsoleAndInTheReport)
 {

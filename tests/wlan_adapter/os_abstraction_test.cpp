@@ -1,4 +1,4 @@
-// Tests of the OS abstraction: the counted singleton, the checks and the do-nothing lock.
+// Tests of the OS abstraction: the counted singleton, its operations and the do-nothing lock.
 #include "wlan_adapter/os_abstraction.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,17 @@ TEST(OAL, AcceptsEveryMemoryRange)
 	EXPECT_EQ(oal->CheckMemoryRange(nullptr, 0), 0);
 	EXPECT_EQ(oal->CheckMemoryRange(nullptr, 0xFFFFFFFF), 0);
 	EXPECT_EQ(oal->CheckMemoryRange(&word, sizeof word), 0);
+	TI_OAL::ReleaseInstance();
+}
+
+TEST(OAL, PrintsTextUnchangedToStandardError)
+{
+	TI_OAL *oal = TI_OAL::GetInstance();
+	testing::internal::CaptureStderr();
+	oal->PrintText("no line end added: %d \\n");
+	oal->PrintText(nullptr);
+	oal->PrintText("");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "no line end added: %d \\n");
 	TI_OAL::ReleaseInstance();
 }
 

@@ -23,12 +23,12 @@ constexpr int NEVER = -1;
 // Nothrow allocations still to succeed before one fails; NEVER while none is to fail.
 int allowedAllocations = NEVER;
 
-void *allocate(std::size_t size)
+void *allocate(size_t size)
 {
-	return std::malloc(size != 0 ? size : 1);
+	return malloc(size != 0 ? size : 1);
 }
 
-void *allocateUnlessFailing(std::size_t size)
+void *allocateUnlessFailing(size_t size)
 {
 	if (allowedAllocations == 0) {
 		allowedAllocations = NEVER;
@@ -42,48 +42,48 @@ void *allocateUnlessFailing(std::size_t size)
 } // namespace
 
 // Every form over malloc and free, so that the sanitizers see matching pairs.
-void *operator new(std::size_t size)
+void *operator new(size_t size)
 {
 	void *p = allocate(size);
 	if (p == nullptr)
 		throw std::bad_alloc();
 	return p;
 }
-void *operator new[](std::size_t size)
+void *operator new[](size_t size)
 {
 	return operator new(size);
 }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
 	return allocateUnlessFailing(size);
 }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
 {
 	return allocateUnlessFailing(size);
 }
 void operator delete(void *p) noexcept
 {
-	std::free(p);
+	free(p);
 }
 void operator delete[](void *p) noexcept
 {
-	std::free(p);
+	free(p);
 }
-void operator delete(void *p, std::size_t) noexcept
+void operator delete(void *p, size_t) noexcept
 {
-	std::free(p);
+	free(p);
 }
-void operator delete[](void *p, std::size_t) noexcept
+void operator delete[](void *p, size_t) noexcept
 {
-	std::free(p);
+	free(p);
 }
 void operator delete(void *p, const std::nothrow_t &) noexcept
 {
-	std::free(p);
+	free(p);
 }
 void operator delete[](void *p, const std::nothrow_t &) noexcept
 {
-	std::free(p);
+	free(p);
 }
 
 namespace

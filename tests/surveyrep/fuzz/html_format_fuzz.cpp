@@ -32,26 +32,27 @@
 namespace
 {
 
-const size_t INT_COUNT = 4;
-const size_t MAX_FORMAT = 512;
-const size_t MAX_DIGITS = 2; // keeps widths and precisions small, so every input runs fast
-const int STAR_RANGE = 64;
-const char *const TEXTS[] = {"", "a b", "<p>", "x</i>", "\n", "<br/>", "%d", "\"q\"", "<a/", "/>"};
-const size_t TEXT_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
-const int MAC_LEN = 6;
+constexpr size_t INT_COUNT = 4;
+constexpr size_t MAX_FORMAT = 512;
+constexpr size_t MAX_DIGITS = 2; // keeps widths and precisions small, so every input runs fast
+constexpr int STAR_RANGE = 64;
+constexpr const char *TEXTS[] = {"",      "a b", "<p>",   "x</i>", "\n",
+                                 "<br/>", "%d",  "\"q\"", "<a/",   "/>"};
+constexpr size_t TEXT_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
+constexpr int MAC_LEN = 6;
 // Bytes that start a piece of another call than html_fprintf.
-const uint8_t SELECT_PUTTEXT = 1;
-const uint8_t SELECT_PUTC = 2;
-const uint8_t SELECT_INDENT = 3;
-const uint8_t NO_BOUND = 255;
+constexpr uint8_t SELECT_PUTTEXT = 1;
+constexpr uint8_t SELECT_PUTC = 2;
+constexpr uint8_t SELECT_INDENT = 3;
+constexpr uint8_t NO_BOUND = 255;
 // Texts repeated up to this many bytes outgrow the formatter's call buffer, where inputs of a
 // few hundred bytes, which keep the target fast, do not.
-const size_t MAX_TEXT = 8192;
-const size_t SHOWN_TEXT = 80; // of a text in the description of a finding
+constexpr size_t MAX_TEXT = 8192;
+constexpr size_t SHOWN_TEXT = 80; // of a text in the description of a finding
 // Levels of html_indent from BIG_LEVEL up are scaled, so that some write more blanks than the
 // formatter's call buffer holds.
-const int BIG_LEVEL = 64;
-const int LEVEL_SCALE = 32;
+constexpr int BIG_LEVEL = 64;
+constexpr int LEVEL_SCALE = 32;
 
 // The filter as its rules say, one character at a time, on a stream that takes `capacity`
 // bytes in all and refuses every later write.

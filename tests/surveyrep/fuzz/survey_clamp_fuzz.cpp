@@ -5,8 +5,8 @@
 
 namespace
 {
-const uint8_t WIDE_COUNT = 255;
-const uint32_t NEAR_FULL = SS_MAX_RECORDS - 2;
+constexpr uint8_t WIDE_COUNT = 255;
+constexpr uint32_t NEAR_FULL = SS_MAX_RECORDS - 2;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -20,7 +20,7 @@
 namespace fuzz_survey
 {
 
-const size_t SSID_ROOM = 256;
+constexpr size_t SSID_ROOM = 256;
 
 struct Input {
 	const uint8_t *data;

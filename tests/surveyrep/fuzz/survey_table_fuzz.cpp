@@ -8,8 +8,8 @@
 
 namespace
 {
-const unsigned FAST_RECORDS = 2;
-const size_t FAST_CHANNELS = 8;
+constexpr unsigned FAST_RECORDS = 2;
+constexpr size_t FAST_CHANNELS = 8;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
