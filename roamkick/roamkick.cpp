@@ -2,6 +2,7 @@
 // sends it the roaming trigger.
 #include "common/decimal_number.h"
 #include "common/standard_descriptors.h"
+#include "common/standard_output.h"
 #include "roamkick/roam_trigger_record.h"
 #include "wlan_adapter/adapter_registry.h"
 
@@ -12,13 +13,14 @@
 namespace
 {
 constexpr const char INTERFACE[] = "tiwlan0";
+constexpr const char PROGRAM[] = "roamkick";
 } // namespace
 
 int main(int argc, char **argv)
 {
 	// Before any socket: a closed standard input would hand descriptor 0, which the adapter
 	// layer reads as "no socket", to the control socket.
-	if (openStandardDescriptors() != 0)
+	if (openStandardDescriptors(PROGRAM) != 0)
 		return 1;
 	// The progress lines are meant to be watched, also through a pipe.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -59,5 +61,5 @@ int main(int argc, char **argv)
 		if (singlePass)
 			break;
 	}
-	return 0;
+	return finishStandardOutput(PROGRAM, 0);
 }

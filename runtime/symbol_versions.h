@@ -44,6 +44,29 @@ static inline int handsetFstat(int fd, struct stat *buf)
 }
 #endif
 #define fstat handsetFstat
+#ifdef __USE_LARGEFILE64
+// The 64-bit forms, which the report's file code calls, alike.
+#ifdef __cplusplus
+extern "C" {
+#endif
+int __fxstat64(int version, int fd, struct stat64 *buf);
+int __fxstatat64(int version, int dirFd, const char *path, struct stat64 *buf, int flags);
+__asm__(".symver __fxstat64,__fxstat64@GLIBC_2.4");
+__asm__(".symver __fxstatat64,__fxstatat64@GLIBC_2.4");
+static inline int handsetFstat64(int fd, struct stat64 *buf)
+{
+	return __fxstat64(HANDSET_STAT_VERSION_LINUX, fd, buf);
+}
+static inline int handsetFstatat64(int dirFd, const char *path, struct stat64 *buf, int flags)
+{
+	return __fxstatat64(HANDSET_STAT_VERSION_LINUX, dirFd, path, buf, flags);
+}
+#ifdef __cplusplus
+}
+#endif
+#define fstat64 handsetFstat64
+#define fstatat64 handsetFstatat64
+#endif
 #endif
 #endif
 

@@ -12,9 +12,9 @@ unsigned char groupMac[ETHER_ADDRESS_SIZE];
 
 namespace
 {
-const unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
-const unsigned char GROUP_MAC_MASK = 0x7f;
-enum { GROUP_PARTS = 4 };
+constexpr unsigned char MULTICAST_OUI[] = {0x01, 0x00, 0x5e};
+constexpr unsigned char GROUP_MAC_MASK = 0x7f;
+constexpr int GROUP_PARTS = 4;
 } // namespace
 
 bool isGroupText(const char *text)
@@ -25,16 +25,23 @@ bool isGroupText(const char *text)
 	return inet_pton(AF_INET, text, &address) == 1;
 }
 
+bool isMulticastGroup(const char *text)
+{
+	in_addr address;
+	return isGroupText(text) && inet_pton(AF_INET, text, &address) == 1 &&
+	       IN_MULTICAST(ntohl(address.s_addr));
+}
+
 void macOfGroup(const char *group, unsigned char mac[ETHER_ADDRESS_SIZE])
 {
 	char copy[GROUP_TEXT_MAX + 1] = {};
-	std::memcpy(copy, group, strnlen(group, GROUP_TEXT_MAX));
+	memcpy(copy, group, strnlen(group, GROUP_TEXT_MAX));
 	unsigned char parts[GROUP_PARTS] = {};
 	char *rest = nullptr;
 	char *part = strtok_r(copy, ".", &rest);
 	for (int i = 0; i < GROUP_PARTS && part; i++, part = strtok_r(nullptr, ".", &rest))
-		parts[i] = uint8_t(decimalNumber(part));
-	std::memcpy(mac, MULTICAST_OUI, sizeof(MULTICAST_OUI));
+		parts[i] = static_cast<uint8_t>(decimalNumber(part));
+	memcpy(mac, MULTICAST_OUI, sizeof(MULTICAST_OUI));
 	mac[3] = parts[1] & GROUP_MAC_MASK;
 	mac[4] = parts[2];
 	mac[5] = parts[3];

@@ -1,16 +1,16 @@
 // Loss accounting of the received test stream: marks, counts, loss runs and the statistics block.
 #include "streamcheck/loss_account.h"
 
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <cstring>
 
 namespace
 {
-const char RECEIVED_MARK = 'r';
-const char LATE_MARK = 'L';
-const char DROPPED_MARK = 'D';
-const char RUN_LINE[] = "---------------------------------------------------------------\n";
+constexpr char RECEIVED_MARK = 'r';
+constexpr char LATE_MARK = 'L';
+constexpr char DROPPED_MARK = 'D';
+constexpr char RUN_LINE[] = "---------------------------------------------------------------\n";
 } // namespace
 
 void countLossRun(LossAccount &account, uint32_t runLength)
@@ -21,7 +21,7 @@ void countLossRun(LossAccount &account, uint32_t runLength)
 	account.runCounts[index]++;
 }
 
-DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, std::size_t length)
+DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, size_t length)
 {
 	DatagramMarks marks = {};
 	int32_t sequence = sequenceOf(data, length);
@@ -30,9 +30,9 @@ DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, std::si
 	int32_t gap = sequenceDifference(sequence, account.lastSequence);
 	account.lastSequence = sequence;
 
-	std::size_t used = 0;
+	size_t used = 0;
 	if (gap > 1) {
-		marks.lostCount = uint32_t(gap) - 1u;
+		marks.lostCount = static_cast<uint32_t>(gap) - 1u;
 		account.droppedCount += marks.lostCount;
 		countLossRun(account, marks.lostCount);
 	}
@@ -53,16 +53,17 @@ float percentOf(unsigned long long part, unsigned long long whole)
 {
 	if (whole == 0)
 		return 0.0f;
-	float quotient = float(part) / float(whole);
+	float quotient = static_cast<float>(part) / static_cast<float>(whole);
 	return quotient * 100.0f;
 }
 
 void printMarks(FILE *out, const DatagramMarks &marks)
 {
 	char dropped[DROPPED_MARKS_MAX];
-	std::memset(dropped, DROPPED_MARK, sizeof(dropped));
-	const uint32_t shown =
-	        marks.lostCount < DROPPED_MARKS_MAX ? marks.lostCount : uint32_t(DROPPED_MARKS_MAX);
+	memset(dropped, DROPPED_MARK, sizeof(dropped));
+	const uint32_t shown = marks.lostCount < DROPPED_MARKS_MAX
+	                               ? marks.lostCount
+	                               : static_cast<uint32_t>(DROPPED_MARKS_MAX);
 	fwrite(dropped, 1, shown, out);
 	if (marks.lostCount > shown)
 		fprintf(out, "\n(%lu more dropped)\n",

@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-enum : unsigned {
-	LOSS_RUN_CLASSES = 9, // runs of 1 to 8 numbers, then 9 or more
-	MARKS_PER_LINE = 50,
-	DROPPED_MARKS_MAX = MARKS_PER_LINE, // "D" marks printed for one gap at most
-};
+constexpr unsigned LOSS_RUN_CLASSES = 9; // runs of 1 to 8 numbers, then 9 or more
+constexpr unsigned MARKS_PER_LINE = 50;
+constexpr unsigned DROPPED_MARKS_MAX = MARKS_PER_LINE; // "D" marks printed for one gap at most
 
 // Counts are unsigned 64-bit: a few datagrams whose numbers jump can lose more than INT_MAX
 // numbers, and these counts neither overflow nor turn negative (they would wrap only after 2^64,
@@ -33,7 +31,7 @@ struct DatagramMarks {
 	char tail[3];
 };
 
-DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, std::size_t length);
+DatagramMarks accountDatagram(LossAccount &account, const uint8_t *data, size_t length);
 void countLossRun(LossAccount &account, uint32_t runLength);
 float percentOf(unsigned long long part, unsigned long long whole);
 

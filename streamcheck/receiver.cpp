@@ -3,17 +3,19 @@
 #include "streamcheck/receiver.h"
 
 #include "platform/stream_status.h"
-#include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/mode_shared.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,44 +23,55 @@ volatile sig_atomic_t stopRequested;
 
 namespace
 {
-const char END_LINE[] = "-------------------------------------------------\n";
+constexpr char END_LINE[] = "-------------------------------------------------\n";
+// A closed terminal or ssh session (SIGHUP) and a plain kill (SIGTERM) end the run as Ctrl-C
+// does, so that the statuses are reset; an inherited SIG_IGN of those two is kept (nohup).
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr nfds_t SOCKET_WAIT = 0;
+constexpr nfds_t WAKE_WAIT = 1;
+constexpr nfds_t WAITS = 2;
+constexpr int WAKE_READER = 0;
+constexpr int WAKE_WRITER = 1;
 
 LossAccount account;
+sigset_t stopSignals;
+// The handler writes a byte here, which the wait polls beside the socket.
+int wakePipe[2] = {-1, -1};
 
-// SIGINT stays blocked except inside the wait, which unblocks it atomically: an interrupt that
-// comes just before the wait then ends that wait instead of being noticed only after the next
-// datagram. Returns the mask to wait with.
-sigset_t installInterruptHandler()
+bool ignoredAtStart(int signalNumber)
 {
+	struct sigaction inherited = {};
+	return sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}
+
+// The stop signals are blocked while the receiver sets up and finishes, so that no platform call
+// sees one, and open in the receive loop. There a signal runs onInterrupt at once, also under a
+// steady stream, and the loop test after the datagram at hand ends the loop; one that comes
+// between the loop test and the wait leaves a byte in the wake pipe, which ends that wait. No
+// pass makes a system call for signals. SA_RESTART lets a write to the console that a signal
+// interrupts go on; the wait is never restarted.
+void installStopSignals()
+{
+	if (pipe(wakePipe) != 0)
+		failWith("pipe() failed");
+	for (int fd : wakePipe) {
+		fcntl(fd, F_SETFL, O_NONBLOCK);
+		fcntl(fd, F_SETFD, FD_CLOEXEC);
+	}
+	sigemptyset(&stopSignals);
+	for (int s : STOP_SIGNALS)
+		if (s == SIGINT || !ignoredAtStart(s))
+			sigaddset(&stopSignals, s);
+	sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 	struct sigaction action = {};
 	action.sa_handler = onInterrupt;
 	sigemptyset(&action.sa_mask);
-	action.sa_flags = 0; // no SA_RESTART: the wait must end on the signal
-	sigaction(SIGINT, &action, nullptr);
-
-	sigset_t interrupt, waitMask;
-	sigemptyset(&interrupt);
-	sigaddset(&interrupt, SIGINT);
-	sigprocmask(SIG_BLOCK, &interrupt, &waitMask);
-	sigdelset(&waitMask, SIGINT);
-	return waitMask;
-}
-
-// The loop test. A wait that finds a datagram ready returns without taking a pending interrupt
-// (the blocking mask is back before it could be delivered), so under a steady stream the
-// interrupt would wait for a pause in the stream: a pending one is taken here, after the
-// datagram before it has been accounted.
-bool interruptRequested(const sigset_t &waitMask)
-{
-	if (stopRequested)
-		return true;
-	sigset_t pending;
-	if (sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1) {
-		sigset_t blocked;
-		sigprocmask(SIG_SETMASK, &waitMask, &blocked); // onInterrupt runs here
-		sigprocmask(SIG_SETMASK, &blocked, nullptr);
-	}
-	return stopRequested;
+	action.sa_flags = SA_RESTART;
+	for (int s : STOP_SIGNALS)
+		if (sigismember(&stopSignals, s) == 1)
+			sigaction(s, &action, nullptr);
+	// A reader of the marks that goes away costs the marks, not the end.
+	signal(SIGPIPE, SIG_IGN);
 }
 
 void setMembership(int option, const ip_mreq &membership)
@@ -67,37 +80,45 @@ void setMembership(int option, const ip_mreq &membership)
 		failWith("setsockopt() failed");
 }
 
-void receiveOne(const sigset_t &waitMask)
+void receiveOne()
 {
 	TestDatagram datagram = {};
 	sockaddr_in from = {};
 	socklen_t fromLength = sizeof(from);
 
-	fd_set readable;
-	FD_ZERO(&readable);
-	FD_SET(streamSocket, &readable);
-	if (pselect(streamSocket + 1, &readable, nullptr, nullptr, nullptr, &waitMask) <= 0 ||
-	    !FD_ISSET(streamSocket, &readable))
+	pollfd waits[WAITS] = {};
+	waits[SOCKET_WAIT] = {streamSocket, POLLIN, 0};
+	waits[WAKE_WAIT] = {wakePipe[WAKE_READER], POLLIN, 0};
+	if (poll(waits, WAITS, -1) <= 0 || stopRequested)
+		return;
+	// What select reports as readable: a pending socket error is taken by the receive.
+	if ((waits[SOCKET_WAIT].revents & (POLLIN | POLLERR)) == 0)
 		return;
 	ssize_t length = recvfrom(streamSocket, &datagram, sizeof(datagram), 0,
 	                          reinterpret_cast<sockaddr *>(&from), &fromLength);
 	if (length <= 0)
 		return;
 	printMarks(stdout, accountDatagram(account, reinterpret_cast<const uint8_t *>(&datagram),
-	                                   std::size_t(length)));
+	                                   static_cast<size_t>(length)));
 }
 } // namespace
 
 void onInterrupt(int)
 {
 	stopRequested = 1;
+	const int saved = errno;
+	const char wake = 0;
+	if (write(wakePipe[WAKE_WRITER], &wake, sizeof(wake)) < 0) {
+		// Full already, or before the pipe: either way no wait is left to end.
+	}
+	errno = saved;
 }
 
 int runReceiver(const char *group, const char *port)
 {
 	account = {};
 	stopRequested = 0;
-	sigset_t waitMask = installInterruptHandler();
+	installStopSignals();
 
 	uint16_t portNumber = portFromText(port);
 	groupToMac(group);
@@ -131,8 +152,10 @@ int runReceiver(const char *group, const char *port)
 	membership.imr_interface.s_addr = htonl(INADDR_ANY);
 	setMembership(IP_ADD_MEMBERSHIP, membership);
 
-	while (!interruptRequested(waitMask))
-		receiveOne(waitMask);
+	sigprocmask(SIG_UNBLOCK, &stopSignals, nullptr); // one that came in the set-up runs here
+	while (!stopRequested)
+		receiveOne();
+	sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
 	printf("\n");
 	printf("%s", END_LINE);

@@ -2,10 +2,10 @@
 #include "streamcheck/sender.h"
 
 #include "platform/stream_status.h"
-#include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/mode_shared.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,10 +18,10 @@ int32_t sequenceCounter;
 
 namespace
 {
-const unsigned char MULTICAST_TTL = 30;
-const long PERIOD_MICROSECONDS = 20000;
-const char SENT_MARK = 's';
-const char SEND_FAILED_MARK = 'X';
+constexpr unsigned char MULTICAST_TTL = 30;
+constexpr long PERIOD_MICROSECONDS = 20000;
+constexpr char SENT_MARK = 's';
+constexpr char SEND_FAILED_MARK = 'X';
 
 sockaddr_in destination;
 } // namespace
@@ -33,7 +33,7 @@ void sendTestDatagram()
 	datagram.sequenceNumber = sequenceCounter;
 
 	putchar(SENT_MARK);
-	if (sequenceCounter % int32_t(MARKS_PER_LINE) == 0)
+	if (sequenceCounter % static_cast<int32_t>(MARKS_PER_LINE) == 0)
 		putchar('\n');
 	if (sendto(streamSocket, &datagram, sizeof(datagram), 0,
 	           reinterpret_cast<const sockaddr *>(&destination), sizeof(destination)) < 0)

@@ -7,7 +7,7 @@
 namespace
 {
 
-const char *yesNo(bool value)
+const char *trueFalse(bool value)
 {
 	return value ? "TRUE" : "FALSE";
 }
@@ -49,7 +49,7 @@ void printAcParams(FILE *out, const AcParamRecord &ac)
 {
 	const unsigned aci = accessCategory(ac);
 	fprintf(out, "AC:%s(%d)\n", accessCategoryNames[aci], aci);
-	fprintf(out, "Admission Control: %s\n", yesNo(bitSet(ac.aciAifsn, SS_AC_ACM_BIT)));
+	fprintf(out, "Admission Control: %s\n", trueFalse(bitSet(ac.aciAifsn, SS_AC_ACM_BIT)));
 	fprintf(out, "AIFSN:%d  ECWMin:%d  ECWMax:%d  TXOpLimit:%d\n",
 	        ac.aciAifsn & SS_AC_AIFSN_MASK, ac.ecw & SS_AC_ECWMIN_MASK,
 	        ac.ecw >> SS_AC_ECWMAX_SHIFT, ac.txopLimit);
@@ -57,10 +57,10 @@ void printAcParams(FILE *out, const AcParamRecord &ac)
 
 void printWmm(FILE *out, const SS_BssRecord *record)
 {
-	fprintf(out, "WMM Supported:%s\n", yesNo(record->wmmSupported != 0));
+	fprintf(out, "WMM Supported:%s\n", trueFalse(record->wmmSupported != 0));
 	if (record->wmmSupported == 0)
 		return;
-	fprintf(out, "U-APSD Supported:%s\n", yesNo(record->uapsdSupported != 0));
+	fprintf(out, "U-APSD Supported:%s\n", trueFalse(record->uapsdSupported != 0));
 	for (const AcParamRecord &ac : record->acParams)
 		printAcParams(out, ac);
 }
@@ -115,17 +115,18 @@ void printApRecord(FILE *out, const SS_BssRecord *record)
 		fprintf(out, "station count: %d\n", record->stationCount);
 		fprintf(out, "available Admission Capacity: %d\n", record->admissionCapacity);
 	}
-	fprintf(out, "Reference AP:%s Warning Flags %x\n", yesNo(record->notReference == 0),
+	fprintf(out, "Reference AP:%s Warning Flags %x\n", trueFalse(record->notReference == 0),
 	        record->warningFlags);
 	printWarnings(out, record->warningFlags);
-	fprintf(out, "CFIE Present: %s\n", yesNo(flags & SS_FLAG_CF_PARAMS));
-	fprintf(out, "IBSS Present: %s\n", yesNo(flags & SS_FLAG_IBSS));
-	fprintf(out, "Freq Hopping: %s\n", yesNo(flags & SS_FLAG_FREQ_HOPPING));
+	fprintf(out, "CFIE Present: %s\n", trueFalse(flags & SS_FLAG_CF_PARAMS));
+	fprintf(out, "IBSS Present: %s\n", trueFalse(flags & SS_FLAG_IBSS));
+	fprintf(out, "Freq Hopping: %s\n", trueFalse(flags & SS_FLAG_FREQ_HOPPING));
 	fprintf(out, "Beacon Interval:%d  DTIM Period:%d\n", record->beaconInterval,
 	        record->dtimPeriod);
 	// Shown whatever the country flag says.
 	fprintf(out, "Country %s\n", EscapedField<SS_COUNTRY_LEN>(record->countryString).text);
-	fprintf(out, "Proxy Arp support:%s\n", yesNo(record->proxyArpFlags & SS_PROXY_ARP_FLAG));
+	fprintf(out, "Proxy Arp support:%s\n",
+	        trueFalse(record->proxyArpFlags & SS_PROXY_ARP_FLAG));
 	fprintf(out, "Basic Rates ");
 	printRates(out, record->basicRateMap);
 	fprintf(out, "Optional Rates ");

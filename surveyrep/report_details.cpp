@@ -16,7 +16,7 @@ constexpr unsigned TABLE_WIDTH = 580;
 // Second-set unicast ciphers are named from the cipher table starting at its index 1.
 constexpr unsigned UCAST2_NAME_BASE = SS_SEC_UCAST2_FIRST - 1;
 
-const char *yesNo(uint32_t value)
+const char *yesOrNo(uint32_t value)
 {
 	return value ? YES : NO;
 }
@@ -204,7 +204,7 @@ void writeAcBlock(FILE *file, const AcParamRecord *ac)
 	             "<td %C %I colspan=\"2\">%s</td></tr>",
 	             className(CLASS_ROW_HEADING), className(CLASS_ROW_DATA),
 	             cellId(&ac->aciAifsn, SS_AC_ACM_BIT),
-	             yesNo(bitSet(ac->aciAifsn, SS_AC_ACM_BIT)));
+	             yesOrNo(bitSet(ac->aciAifsn, SS_AC_ACM_BIT)));
 	html_fprintf(file,
 	             "<tr><th %C>AIFSN</th><th %C>ECWMin</th><th %C>ECWMax</th>"
 	             "<th %C>TXOpLimit</th></tr>",
@@ -289,9 +289,9 @@ void writeApDetails(FILE *file, const SS_BssRecord *record)
 	writeSecurityRows(file, r);
 
 	valueRow(file, CLASS_PROXY_ARP, "Proxy ARP supported:", &r->proxyArp, "%s",
-	         yesNo(r->proxyArp));
+	         yesOrNo(r->proxyArp));
 	valueRow(file, CLASS_WMM_SUPPORTED, "WMM Supported:", &r->wmmSupported, "%s",
-	         yesNo(r->wmmSupported));
+	         yesOrNo(r->wmmSupported));
 	valueRow(file, CLASS_QUORL_VER_NUM, "Quorl Version Number:", &r->quorlVersion, "%u",
 	         r->quorlVersion);
 	if (r->flags & SS_FLAG_QUORL_POWER)
@@ -302,7 +302,7 @@ void writeApDetails(FILE *file, const SS_BssRecord *record)
 		         "%u", r->powerConstraint);
 	if (r->wmmSupported)
 		valueRow(file, CLASS_UAPSD_SUPPORTED, "U-APSD Supported:", &r->uapsdSupported, "%s",
-		         yesNo(r->uapsdSupported));
+		         yesOrNo(r->uapsdSupported));
 	html_fprintf(file, "</table>\n");
 	if (r->wmmSupported)
 		writeAcTable(file, r);

@@ -5,7 +5,7 @@
 #include "platform/site_survey.h"
 #include "platform/survey_records.h"
 #include "surveyrep/console_listing.h"
-#include "surveyrep/survey_report.h"
+#include "surveyrep/report_file.h"
 #include "surveyrep/text_escape.h"
 
 #include <unistd.h>
@@ -71,17 +71,20 @@ void listAccessPoints()
 
 int runSurvey(int argc, char **argv)
 {
-	// Each line as it is printed, also through a pipe; a reader that goes away must not end the
-	// run before the report is written and the survey stopped.
+	// Each line as it is printed, also through a pipe; a reader that goes away, or a limit on
+	// the size of files, must not end the run before the report is written and the survey
+	// stopped: the write fails instead.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	signal(SIGPIPE, SIG_IGN);
+	signal(SIGXFSZ, SIG_IGN);
 	int count = SURVEY_DEFAULT_LISTINGS;
 	parseOptions(argc, argv, &count);
 
 	const int started = SS_Start();
+	// No survey, no report of this run: the old one stays, and the status tells scripts.
 	if (started != 0) {
 		printf("SiteSurvey unable to start properly %d\n", started);
-		return 0;
+		return 1;
 	}
 
 	// Every run that starts a survey leaves a report of its own, empty when there is nothing to

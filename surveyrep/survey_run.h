@@ -11,8 +11,8 @@ void parseOptions(int argc, char **argv, int *count);
 // One console listing of the access point records on stdout, bracketed by an update.
 void listAccessPoints();
 
-// The whole run; its result is the exit status: 1 when the report could not be written whole, 0
-// otherwise.
+// The whole run; its result is the exit status: 1 when the survey did not start or the report
+// could not be written whole, 0 otherwise.
 int runSurvey(int argc, char **argv);
 
 #endif

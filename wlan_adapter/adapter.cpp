@@ -20,32 +20,36 @@ uint32_t MapAssociationState(uint32_t driverWord)
 }
 
 CTI_WLAN_AdapterAPI::CTI_WLAN_AdapterAPI(const char *name)
-    : interfaceName(nullptr), driverChannel(nullptr), auxObject(nullptr), oal(TI_OAL::GetInstance())
+    : interfaceName(nullptr), driverChannel(nullptr), auxObject(nullptr),
+      oal(TI_OAL::GetInstance()), whole(false)
 {
-	// Without the OAL object the adapter is not whole, and its creator discards it (HoldsOal).
+	// An adapter that is not whole is discarded by its creator (IsWhole). Only operations that
+	// the tools do not use consult auxObject, so the adapter is whole without it.
 	if (oal == nullptr)
 		return;
-	// Members that cannot be had stay null: the adapter then answers every command with
-	// RESULT_CHANNEL_CLOSED.
 	auxObject = new (std::nothrow) uintptr_t(0);
 	driverChannel = new (std::nothrow) DriverChannel;
-	if (driverChannel != nullptr)
-		DriverChannel_Init(driverChannel);
-	if (name == nullptr)
+	if (driverChannel == nullptr)
 		return;
-	size_t length = strlen(name);
-	interfaceName = new (std::nothrow) char[length + 1]();
-	if (interfaceName == nullptr)
-		return;
-	memcpy(interfaceName, name, length);
-	if (driverChannel != nullptr)
+	DriverChannel_Init(driverChannel);
+	if (name != nullptr) {
+		size_t length = strlen(name);
+		interfaceName = new (std::nothrow) char[length + 1]();
+		if (interfaceName == nullptr)
+			return;
+		memcpy(interfaceName, name, length);
 		DriverChannel_Open(driverChannel, interfaceName);
+	}
+	whole = true;
 }
 
 CTI_WLAN_AdapterAPI::~CTI_WLAN_AdapterAPI()
 {
 	if (driverChannel != nullptr) {
-		DriverChannel_Close(driverChannel);
+		// The control socket is the process's: an adapter that never became whole never
+		// opened its channel and leaves the socket to the adapters that did.
+		if (whole)
+			DriverChannel_Close(driverChannel);
 		DriverChannel_Release(driverChannel);
 		delete driverChannel;
 		driverChannel = nullptr;

@@ -51,9 +51,9 @@ public:
 	bool CheckBuffer(const void *address, uint32_t size);
 
 	const char *InterfaceName() const { return interfaceName; }
-	// False when there was no memory for the OAL object: such an adapter is destroyed, not
-	// used.
-	bool HoldsOal() const { return oal != nullptr; }
+	// False when memory for a member could not be had: the OAL object, the driver channel or,
+	// for a named adapter, its copy of the name. Such an adapter is destroyed, not used.
+	bool IsWhole() const { return whole; }
 
 private:
 	char *interfaceName;
@@ -61,6 +61,7 @@ private:
 	// Consulted only by operations that the tools do not use.
 	uintptr_t *auxObject;
 	TI_OAL *oal;
+	bool whole;
 };
 
 #endif

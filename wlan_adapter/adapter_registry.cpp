@@ -20,11 +20,12 @@ char *copyName(const char *name)
 	return copy;
 }
 
-// Null when memory for the adapter, or for the OAL object it takes, cannot be had.
+// Null when memory for the adapter, or for the OAL object, driver channel or name copy it takes,
+// cannot be had.
 CTI_WLAN_AdapterAPI *newAdapter(const char *name)
 {
 	CTI_WLAN_AdapterAPI *adapter = new (std::nothrow) CTI_WLAN_AdapterAPI(name);
-	if (adapter != nullptr && !adapter->HoldsOal()) {
+	if (adapter != nullptr && !adapter->IsWhole()) {
 		delete adapter;
 		return nullptr;
 	}

@@ -1,8 +1,8 @@
 // The driver event channel over a NETLINK_USERSOCK datagram socket.
 #include "wlan_adapter/event_channel.h"
 
+#include <poll.h>
 #include <pthread.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,12 +116,10 @@ void *_ipc_EventThread(void *)
 	unsigned char *buffer = static_cast<unsigned char *>(malloc(EVENT_BUFFER_SIZE));
 	if (buffer == nullptr)
 		return nullptr;
-	const int width = eventSocket + 1;
 	for (;;) {
-		fd_set readable;
-		FD_ZERO(&readable);
-		FD_SET(eventSocket, &readable);
-		if (select(width, &readable, nullptr, nullptr, nullptr) <= 0)
+		// poll, not select: an fd_set cannot name a socket past descriptor 1023.
+		struct pollfd wait = {eventSocket, POLLIN, 0};
+		if (poll(&wait, 1, -1) <= 0)
 			continue;
 		struct sockaddr_nl sender;
 		socklen_t senderLength = sizeof sender;

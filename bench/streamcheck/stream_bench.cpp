@@ -1,13 +1,14 @@
 // streamcheck benchmarks, in a network namespace of their own: the receiver's CPU time per
-// datagram beside a bare select-and-recvfrom loop, and the sender's pacing beside a bare loop of
-// the same uncorrected 20 ms wait and send.
+// datagram beside a bare select-and-recvfrom loop, saturated and paced, and the sender's pacing
+// beside a bare loop of the same uncorrected 20 ms wait and send.
 #include "tests/streamcheck/netns_harness.h"
-#include "tests/streamcheck/test_datagrams.h"
+#include "tests/streamcheck/wire_datagrams.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,54 +104,167 @@ int bareSender(const char *group, uint16_t port)
 	}
 }
 
-// Sends count numbered datagrams as fast as the receiver reads them; returns its CPU seconds.
-double receiverCpu(const std::string &program, const std::vector<std::string> &args, uint64_t count,
-                   const std::string &outputFile)
+// Paced: a burst of PACED_BURST datagrams every PACED_PERIOD_NS, 50,000 a second.
+constexpr unsigned PACED_BURST = 10;
+constexpr long PACED_PERIOD_NS = 200000;
+
+enum class Feed { SATURATED, PACED };
+
+struct Cost {
+	double cpu, wall; // seconds: the receiver's user and system time, and the feed's duration
+};
+
+double secondsNow()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void sleepUntil(timespec &deadline, long step)
+{
+	deadline.tv_nsec += step;
+	while (deadline.tv_nsec >= 1000000000L) {
+		deadline.tv_nsec -= 1000000000L;
+		deadline.tv_sec++;
+	}
+	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+	}
+}
+
+// strace keeps fatal signals blocked while it writes to a file: the program it started gets the
+// interrupt instead, and strace ends with it.
+void interruptTracee(pid_t tracer)
+{
+	const std::string children =
+	        "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+	FILE *in = fopen(children.c_str(), "r");
+	int tracee = 0;
+	if (in && fscanf(in, "%d", &tracee) == 1 && tracee > 0)
+		kill(tracee, SIGINT);
+	if (in)
+		fclose(in);
+}
+
+// Sends count numbered datagrams, as fast as the receiver reads them or paced, to a receiver
+// started as program with args; what the receiver cost.
+Cost receiverCost(const std::string &program, const std::vector<std::string> &args, uint64_t count,
+                  Feed feed, const std::string &outputFile, bool traced = false)
 {
 	TraceFile trace = TraceFile::create();
 	Program receiver = Program::start(program, args, trace.path(), outputFile.c_str());
 	if (!waitForMembership(GROUP, receiver)) {
-		fprintf(stderr, "receiver did not start\n");
+		fprintf(stderr, "receiver did not start: %s\n", receiver.finish().err.c_str());
 		exit(1);
 	}
 	MulticastSender sender(GROUP, RECEIVER_PORT);
 	uint64_t base = udpDatagramsRead();
+	timespec deadline;
+	clock_gettime(CLOCK_MONOTONIC, &deadline);
+	const double started = secondsNow();
 	for (uint64_t n = 1; n <= count; n++) {
 		const std::vector<uint8_t> datagram =
 		        wireBytes({static_cast<int32_t>(n), TEST_DATAGRAM_SIZE});
+		if (feed == Feed::PACED && n % PACED_BURST == 1)
+			sleepUntil(deadline, PACED_PERIOD_NS);
 		while (n % BATCH == 1 && n + BATCH > IN_FLIGHT + 1 &&
 		       udpDatagramsRead() - base + IN_FLIGHT < n + BATCH - 1)
 			sched_yield();
 		sender.send(datagram);
 	}
 	waitUntilRead(base + count, RECEIVER_PORT);
+	const double wall = secondsNow() - started;
 	uint64_t read = udpDatagramsRead() - base;
-	receiver.interrupt();
+	if (traced)
+		interruptTracee(receiver.id());
+	else
+		receiver.interrupt();
 	Outcome outcome = receiver.finish();
 	if (read != count)
 		fprintf(stderr, "only %llu of %llu read\n", static_cast<unsigned long long>(read),
 		        static_cast<unsigned long long>(count));
-	return outcome.cpuSeconds;
+	return {outcome.cpuSeconds, wall};
+}
+
+// System calls of a receiver run counted by strace -c: the total of the whole run.
+double systemCallsOf(const std::vector<std::string> &receiver, uint64_t count, Feed feed,
+                     const std::string &outputDir)
+{
+	const std::string summary = outputDir + "/strace.txt";
+	std::vector<std::string> args = {"-f", "-c", "-o", summary, "--"};
+	args.insert(args.end(), receiver.begin(), receiver.end());
+	receiverCost("strace", args, count, feed, outputDir + "/strace.out", true);
+	FILE *in = fopen(summary.c_str(), "r");
+	double calls = -1;
+	char line[256];
+	while (in && fgets(line, sizeof(line), in)) {
+		// "100.00    0.123456           1    200123      12 total", the errors column
+		// optional
+		char name[32] = "";
+		double share, seconds, perCall, total;
+		if (sscanf(line, "%lf %lf %lf %lf %*d %31s", &share, &seconds, &perCall, &total,
+		           name) == 5 ||
+		    sscanf(line, "%lf %lf %lf %lf %31s", &share, &seconds, &perCall, &total,
+		           name) == 5) {
+			if (strcmp(name, "total") == 0)
+				calls = total;
+		}
+	}
+	if (in)
+		fclose(in);
+	unlink(summary.c_str());
+	unlink((outputDir + "/strace.out").c_str());
+	return calls;
+}
+
+// The system calls that count datagrams add to a run without any, per datagram; -1 without
+// strace.
+double systemCallsPerDatagram(const std::vector<std::string> &receiver, uint64_t count, Feed feed,
+                              const std::string &outputDir)
+{
+	if (system("command -v strace >/dev/null") != 0)
+		return -1;
+	const double idle = systemCallsOf(receiver, 0, feed, outputDir);
+	const double busy = systemCallsOf(receiver, count, feed, outputDir);
+	if (idle < 0 || busy < 0)
+		return -1;
+	return (busy - idle) / static_cast<double>(count);
 }
 
 void benchReceiver(const std::string &streamcheck, uint64_t count, const std::string &outputDir)
 {
-	double best[2] = {1e9, 1e9};
 	const std::string port = std::to_string(RECEIVER_PORT);
-	for (int round = 0; round < ROUNDS; round++) {
-		best[0] = std::min(best[0], receiverCpu(streamcheck, {"-r", GROUP, port}, count,
-		                                        outputDir + "/receiver.out"));
-		best[1] =
-		        std::min(best[1], receiverCpu(selfPath(), {"--bare-receiver", GROUP, port},
-		                                      count, outputDir + "/bare.out"));
+	const std::vector<std::string> receivers[2] = {
+	        {streamcheck, "-r", GROUP, port}, {selfPath(), "--bare-receiver", GROUP, port}};
+	const char *const names[2] = {"streamcheck -r", "bare select+recvfrom"};
+	const char *const outputs[2] = {"/receiver.out", "/bare.out"};
+	for (Feed feed : {Feed::SATURATED, Feed::PACED}) {
+		Cost best[2] = {{1e9, 0}, {1e9, 0}};
+		for (int round = 0; round < ROUNDS; round++) {
+			for (int r = 0; r < 2; r++) {
+				const std::vector<std::string> args(receivers[r].begin() + 1,
+				                                    receivers[r].end());
+				Cost c = receiverCost(receivers[r][0], args, count, feed,
+				                      outputDir + outputs[r]);
+				if (c.cpu < best[r].cpu)
+					best[r] = c;
+			}
+		}
+		printf("receiver, %llu datagrams %s, best of %d rounds by CPU time\n",
+		       static_cast<unsigned long long>(count),
+		       feed == Feed::SATURATED ? "as fast as read"
+		                               : "paced (bursts of 10, 50,000/s)",
+		       ROUNDS);
+		const double perDatagram = 1e6 / static_cast<double>(count);
+		for (int r = 0; r < 2; r++) {
+			const double calls =
+			        systemCallsPerDatagram(receivers[r], count / 10, feed, outputDir);
+			printf("  %-22s CPU %7.3f us  wall %7.3f us  system calls %5.3f\n",
+			       names[r], best[r].cpu * perDatagram, best[r].wall * perDatagram,
+			       calls);
+		}
+		printf("  CPU ratio              %7.3f\n", best[0].cpu / best[1].cpu);
 	}
-	double perDatagram[2] = {best[0] / static_cast<double>(count) * 1e6,
-	                         best[1] / static_cast<double>(count) * 1e6};
-	printf("receiver CPU per datagram, %llu datagrams, best of %d rounds\n",
-	       static_cast<unsigned long long>(count), ROUNDS);
-	printf("  streamcheck -r      %8.3f us\n", perDatagram[0]);
-	printf("  bare select+recv    %8.3f us\n", perDatagram[1]);
-	printf("  ratio               %8.3f\n", perDatagram[0] / perDatagram[1]);
 }
 
 struct Intervals {
@@ -245,6 +359,8 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	enterOwnNetworkNamespace(argc, argv);
+	// The paced feed's 200 us deadlines, kept to the microsecond.
+	prctl(PR_SET_TIMERSLACK, 1UL);
 	multicastRoute(true);
 	std::string streamcheck = argv[1];
 	uint64_t count = argc > 2 ? strtoull(argv[2], nullptr, 10) : 200000;

@@ -8,6 +8,7 @@
 // empty neighbour cell and of the whole report.
 #include "bench/surveyrep/ready_platform.h"
 #include "surveyrep/html_format.h"
+#include "surveyrep/report_file.h"
 #include "surveyrep/report_parts.h"
 #include "surveyrep/survey_report.h"
 #include "tests/support/markup_filter.h"
@@ -175,14 +176,12 @@ struct Setup {
 
 	std::string reportPath(size_t folder) const { return folders[folder] + "/" + REPORT_NAME; }
 
-	// As the program writes it: created or emptied, written, closed, each pass from the
-	// filter's start so that every pass writes the same bytes.
+	// As the program writes it: a new file written, flushed to the disk and renamed over the
+	// old, each pass from the filter's start so that every pass writes the same bytes.
 	void writeFile(const std::string &path)
 	{
 		restartMarkupFilter();
-		FILE *file = openReportFile(path.c_str());
-		writeReportDocument(file, survey.table());
-		fclose(file);
+		writeReportFile(path.c_str(), survey.table());
 	}
 };
 

@@ -2,7 +2,7 @@
 // `surveyrep -c 0`, and the bytes of a given file, mapped, written to the report's path with one
 // fwrite.
 #include "platform/site_survey.h"
-#include "surveyrep/survey_report.h"
+#include "surveyrep/report_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

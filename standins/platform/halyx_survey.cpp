@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,13 @@ struct RunningSurvey {
 	std::mutex lock;
 	std::condition_variable stopping;
 	bool stop = false;
+
+	~RunningSurvey()
+	{
+		delete[] walk;
+		free(table);
+		free(name);
+	}
 };
 
 RunningSurvey *running;
@@ -119,27 +127,19 @@ int start()
 {
 	if (running)
 		return START_ALREADY_RUNNING;
-	auto *s = new RunningSurvey;
-	if (!loadSurvey(&s->survey)) {
-		delete s;
+	std::unique_ptr<RunningSurvey> s(new RunningSurvey);
+	if (!loadSurvey(&s->survey))
 		return START_BAD_SURVEY;
-	}
-	if (s->survey.startResult != 0) {
-		const int result = s->survey.startResult;
-		delete s;
-		return result;
-	}
+	if (s->survey.startResult != 0)
+		return s->survey.startResult;
 	s->table = layOutTable(s->survey);
 	s->name = static_cast<char *>(calloc(1, s->survey.ssid.size() + 1));
 	if (!s->table || !s->name) {
 		fprintf(stderr, "libhalyx stand-in: out of memory\n");
-		free(s->table);
-		free(s->name);
-		delete s;
 		return START_BAD_SURVEY;
 	}
-	s->nameFiller = std::thread(fillName, s);
-	running = s;
+	s->nameFiller = std::thread(fillName, s.get());
+	running = s.release();
 	return 0;
 }
 
@@ -225,9 +225,6 @@ extern "C" int SS_Stop(void)
 		// The filler may still write the name: keep everything it could touch.
 		return NOT_RUNNING;
 	}
-	endWalk(s);
-	free(s->table);
-	free(s->name);
 	delete s;
 	running = nullptr;
 	return 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 
@@ -31,6 +32,11 @@ constexpr unsigned CHANNEL_14 = 14;
 constexpr unsigned FREQ_CHANNEL_14 = 2484;
 constexpr unsigned FREQ_BASE = 2407;
 constexpr unsigned FREQ_STEP = 5;
+
+constexpr size_t MAC_TEXT_LEN = 17;
+// The format needs five levels (survey, accessPoints, an access point, channelPower, a pair);
+// the bound keeps releaseTree's recursion short.
+constexpr size_t MAX_DEPTH = 8;
 
 constexpr const char *FLAG_NAMES[FLAG_COUNT] = {
         "powerConstraint",  "quorlPower", "cfParameters", "ibss",
@@ -212,14 +218,16 @@ void bssid(uint8_t (&mac)[6], const json &value, const Where &where)
 		fail(where,
 		     std::string("expected \"00:1a:2b:3c:4d:5e\", found ") + value.type_name());
 	const std::string text = value.get<std::string>();
-	unsigned parts[6];
-	char end;
-	if (text.size() != 17 ||
-	    sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &parts[0], &parts[1], &parts[2],
-	           &parts[3], &parts[4], &parts[5], &end) != 6)
+	// Two hexadecimal digits a part, nothing else: sscanf's %x would also take blanks, signs
+	// and "0x".
+	bool wellFormed = text.size() == MAC_TEXT_LEN;
+	for (size_t i = 0; wellFormed && i < text.size(); i++)
+		wellFormed = i % 3 == 2 ? text[i] == ':'
+		                        : isxdigit(static_cast<unsigned char>(text[i])) != 0;
+	if (!wellFormed)
 		fail(where, "\"" + text + "\" is not a MAC address like \"00:1a:2b:3c:4d:5e\"");
 	for (size_t i = 0; i < sizeof(mac); i++)
-		mac[i] = static_cast<uint8_t>(parts[i]);
+		mac[i] = static_cast<uint8_t>(strtoul(text.substr(3 * i, 2).c_str(), nullptr, 16));
 }
 
 // A rate map: a raw number, or the rates in Mb/s (5.5 for the bit of 5).
@@ -545,17 +553,165 @@ void survey(const json &root, StandinSurvey *out)
 	*out = std::move(s);
 }
 
+// Builds the document as nlohmann's own DOM parser does, into a tree that the caller owns and
+// empties with releaseTree, and refuses what a survey file never needs: a key given twice in one
+// object (the reader would see only one of them) and nesting deeper than MAX_DEPTH.
+class TreeBuilder : public json::json_sax_t
+{
+public:
+	explicit TreeBuilder(json *root) : root_(root) {}
+	const std::string &error() const { return error_; }
+
+	bool null() override { return place(json()); }
+	bool boolean(bool value) override { return place(json(value)); }
+	bool number_integer(number_integer_t value) override { return place(json(value)); }
+	bool number_unsigned(number_unsigned_t value) override { return place(json(value)); }
+	bool number_float(number_float_t value, const string_t &) override
+	{
+		return place(json(value));
+	}
+	bool string(string_t &value) override { return place(json(std::move(value))); }
+	bool binary(binary_t &) override
+	{
+		error_ = locate(nullptr) + ": binary data";
+		return false;
+	}
+	bool start_object(size_t) override { return open(json::value_t::object); }
+	bool start_array(size_t) override { return open(json::value_t::array); }
+	bool end_object() override { return close(); }
+	bool end_array() override { return close(); }
+	bool key(string_t &key) override
+	{
+		json::object_t &object = open_.back()->get_ref<json::object_t &>();
+		if (object.count(key) != 0) {
+			error_ = locate(&key) + ": duplicate field";
+			return false;
+		}
+		slot_ = &object[key];
+		return true;
+	}
+	bool parse_error(size_t, const std::string &, const nlohmann::detail::exception &e) override
+	{
+		error_ = e.what();
+		return false;
+	}
+
+private:
+	json *root_;
+	std::vector<json *> open_; // the containers being read, outermost first
+	json *slot_ = nullptr;     // the value of the last key read
+	std::string error_;
+
+	// Where the next value goes: the root, the end of the open array, or the last key's slot.
+	json *next()
+	{
+		if (open_.empty())
+			return root_;
+		json &container = *open_.back();
+		if (container.is_array()) {
+			container.get_ref<json::array_t &>().emplace_back();
+			return &container.get_ref<json::array_t &>().back();
+		}
+		return slot_;
+	}
+	bool place(json &&value)
+	{
+		*next() = std::move(value);
+		return true;
+	}
+	bool open(json::value_t type)
+	{
+		if (open_.size() >= MAX_DEPTH) {
+			error_ = locate(nullptr) + ": nested deeper than " +
+			         std::to_string(MAX_DEPTH) + " levels";
+			return false;
+		}
+		json *node = next();
+		*node = json(type);
+		open_.push_back(node);
+		return true;
+	}
+	bool close()
+	{
+		open_.pop_back();
+		return true;
+	}
+
+	// The place of the next value (or of key, in the innermost object) in the words of Where:
+	// "accessPoints[2].name". Put into words only for an error.
+	std::string locate(const std::string *key) const
+	{
+		std::string text = open_.empty() || open_.front()->is_array() ? "survey" : "";
+		for (size_t level = 0; level < open_.size(); level++) {
+			const json &container = *open_[level];
+			const json *child = level + 1 < open_.size() ? open_[level + 1] : nullptr;
+			if (container.is_array()) {
+				const size_t size = container.size();
+				size_t index = size;
+				for (size_t i = 0; child && i < size; i++)
+					if (&container[i] == child)
+						index = i;
+				text += "[" + std::to_string(index) + "]";
+				continue;
+			}
+			const json *wanted = child ? child : slot_;
+			std::string name = key && !child ? *key : "";
+			for (const auto &entry : container.get_ref<const json::object_t &>())
+				if (&entry.second == wanted && name.empty())
+					name = entry.first;
+			text += (text.empty() ? "" : ".") + name;
+		}
+		return text;
+	}
+};
+
+// Empties the tree from its leaves up, so that no container holds another when it is destroyed:
+// nlohmann's destructor allocates a stack for nested containers, and an allocation that fails
+// in a destructor, as it may when memory runs out, ends the process.
+void releaseTree(json &node) noexcept
+{
+	if (node.is_array()) {
+		for (json &child : node.get_ref<json::array_t &>())
+			releaseTree(child);
+		node.get_ref<json::array_t &>().clear();
+	} else if (node.is_object()) {
+		for (auto &entry : node.get_ref<json::object_t &>())
+			releaseTree(entry.second);
+		node.get_ref<json::object_t &>().clear();
+	}
+}
+
+// A short text fits the string's own storage, so that out of memory can still be said.
+void setError(std::string *error, const char *text) noexcept
+{
+	try {
+		*error = text;
+	} catch (...) {
+		*error = "out of memory";
+	}
+}
+
 } // namespace
 
 bool parseSurvey(const std::string &text, StandinSurvey *out, std::string *error)
 {
+	json root;
+	bool parsed = false;
 	try {
-		survey(json::parse(text, nullptr, true, true), out);
-		return true;
+		TreeBuilder builder(&root);
+		if (!json::sax_parse(text, &builder, json::input_format_t::json, true, true))
+			setError(error, builder.error().c_str());
+		else {
+			survey(root, out);
+			parsed = true;
+		}
+	} catch (const std::bad_alloc &) {
+		setError(error, "out of memory");
 	} catch (const std::exception &e) {
-		*error = e.what();
+		setError(error, e.what());
 	} catch (...) {
-		*error = "unexpected failure";
+		setError(error, "unexpected failure");
 	}
-	return false;
+	releaseTree(root);
+	return parsed;
 }

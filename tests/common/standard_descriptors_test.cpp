@@ -1,12 +1,18 @@
-// openStandardDescriptors: closed descriptors 0 to 2 come back on /dev/null, open ones stay.
+// openStandardDescriptors: closed descriptors 0 to 2 come back on /dev/null, open ones stay, and
+// a /dev/null that cannot be opened is named.
 #include "common/standard_descriptors.h"
+#include "tests/common/child_run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -28,7 +34,7 @@ int childOutcome(const std::vector<int> &closed)
 			dup2(ends[1], fd);
 		for (int fd : closed)
 			close(fd);
-		if (openStandardDescriptors() != 0)
+		if (openStandardDescriptors("tool") != 0)
 			_exit(101);
 		int bits = 0;
 		for (int fd = 0; fd < 3; fd++) {
@@ -64,6 +70,45 @@ TEST(StandardDescriptors, ClosedOnesOpenOnDevNull)
 		SCOPED_TRACE(name);
 		EXPECT_EQ(childOutcome(c.closed), c.nullBits);
 	}
+}
+
+constexpr int CANNOT_HIDE = 77;
+
+bool writeFile(const char *path, const std::string &text)
+{
+	FILE *f = fopen(path, "w");
+	if (f == nullptr)
+		return false;
+	const bool written = fputs(text.c_str(), f) >= 0;
+	return fclose(f) == 0 && written;
+}
+
+// In a child: a user and mount namespace of its own whose /dev is an empty tmpfs.
+bool hideDevices()
+{
+	const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+	return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+	       writeFile("/proc/self/setgroups", "deny") &&
+	       writeFile("/proc/self/uid_map", "0 " + uid + " 1") &&
+	       writeFile("/proc/self/gid_map", "0 " + gid + " 1") &&
+	       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+	       mount("none", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
+TEST(StandardDescriptors, NullDeviceThatCannotBeOpenedIsNamed)
+{
+	ChildRun run = runInChild([] {
+		if (!hideDevices())
+			return static_cast<int>(CANNOT_HIDE);
+		close(STDOUT_FILENO);
+		return openStandardDescriptors("tool") == -1 && errno == ENOENT ? 0 : 1;
+	});
+	if (run.status == CANNOT_HIDE)
+		GTEST_SKIP() << "no user namespace here to hide /dev in";
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(
+	        run.err,
+	        "tool: cannot open /dev/null for closed descriptor 1: No such file or directory\n");
 }
 
 } // namespace

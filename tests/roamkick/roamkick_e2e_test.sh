@@ -49,6 +49,10 @@ run() {
 		0,2) "${command[@]}" "$@" <&- >"$work/out" 2>&- ;;
 		esac
 		status=$?
+	elif [ "$lines" -eq 0 ] && [ -n "${full:-}" ]; then
+		: >"$work/out"
+		"${command[@]}" "$@" >/dev/full 2>"$work/err"
+		status=$?
 	elif [ "$lines" -eq 0 ]; then
 		"${command[@]}" "$@" >"$work/out" 2>"$work/err"
 		status=$?
@@ -232,6 +236,15 @@ closed_descriptors)
 		check "closed $closed: driver log" "$query"$'\n'"$(trigger 0)"$'\nsleep 0' "$log"
 	done
 	closed=
+	;;
+failed_output)
+	# The pass runs in full; that its lines were lost is told once, at the end.
+	full=1
+	run 0 WLAN_SIM_STATES=4 --
+	full=
+	check "output on /dev/full: status" 1 "$status"
+	check "output on /dev/full: stderr" "${init_err}roamkick: standard output: write error"$'\n' "$err"
+	check "output on /dev/full: driver log" "$query"$'\n'"$(trigger 0)"$'\nsleep 0' "$log"
 	;;
 *)
 	echo "unknown case $case_name" >&2

@@ -222,6 +222,28 @@ TEST_F(StandinSurvey, BadFilesFailTheStartWithAMessage)
 	        {"bad MAC address",
 	         R"({"ssid": "S", "accessPoints": [{"bssid": "00:1a:2b:3c:4d"}]})",
 	         "accessPoints[0].bssid: \"00:1a:2b:3c:4d\" is not a MAC address"},
+	        {"MAC part with 0x",
+	         R"({"ssid": "S", "accessPoints": [{"bssid": "0x:1a:2b:3c:4d:5e"}]})",
+	         "accessPoints[0].bssid: \"0x:1a:2b:3c:4d:5e\" is not a MAC address"},
+	        {"MAC parts with blanks",
+	         R"({"ssid": "S", "accessPoints": [{"bssid": " 0: 1:2b:3c:4d:5e"}]})",
+	         "accessPoints[0].bssid: \" 0: 1:2b:3c:4d:5e\" is not a MAC address"},
+	        {"MAC part with a plus",
+	         R"({"ssid": "S", "accessPoints": [{}, {"bssid": "+1:1a:2b:3c:4d:5e"}]})",
+	         "accessPoints[1].bssid: \"+1:1a:2b:3c:4d:5e\" is not a MAC address"},
+	        {"MAC part with a minus",
+	         R"({"ssid": "S", "accessPoints": [{"bssid": "00:1a:2b:3c:4d:-1"}]})",
+	         "accessPoints[0].bssid: \"00:1a:2b:3c:4d:-1\" is not a MAC address"},
+	        {"network name twice", R"({"ssid": "S", "ssid": "T"})", "ssid: duplicate field"},
+	        {"access point field twice",
+	         R"({"ssid": "S", "accessPoints": [{}, {"channel": 1, "channel": 6}]})",
+	         "accessPoints[1].channel: duplicate field"},
+	        {"nested field twice",
+	         R"({"ssid": "S", "accessPoints": [{"security": {"akm": [], "akm": [1]}}]})",
+	         "accessPoints[0].security.akm: duplicate field"},
+	        {"nested past the format's depth",
+	         R"({"ssid": "S", "accessPoints": [{"channelPower": [[[[[[1]]]]]]}]})",
+	         "accessPoints[0].channelPower[0][0][0][0][0]: nested deeper than 8 levels"},
 	        {"not a rate", R"({"ssid": "S", "accessPoints": [{"basicRateMap": [3]}]})",
 	         "accessPoints[0].basicRateMap[0]: 3 Mb/s is not an 802.11b/g rate"},
 	        {"channel 0 in the power list",
@@ -244,7 +266,7 @@ TEST_F(StandinSurvey, BadFilesFailTheStartWithAMessage)
 		testing::internal::CaptureStderr();
 		const int result = start(c.json);
 		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_NE(0, result);
+		EXPECT_EQ(-1, result);
 		EXPECT_EQ(0u, err.rfind("libhalyx stand-in: survey file " + path + ": ", 0)) << err;
 		EXPECT_NE(std::string::npos, err.find(c.message)) << err;
 		EXPECT_EQ(nullptr, SS_GetSiteSurvey()) << "no survey runs after a failed start";

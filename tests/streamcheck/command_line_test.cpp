@@ -1,7 +1,8 @@
 // Command line of streamcheck: mode dispatch, group and port texts, the group's Ethernet address.
 #include "streamcheck/command_line.h"
 #include "streamcheck/group_address.h"
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/mode_shared.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,9 @@ TEST(CommandLine, ModeOf)
 	        {{"-x", "not a group"}, StreamMode::USAGE},
 	        {{"-s", "239.1.2", PORT}, StreamMode::BAD_GROUP},
 	        {{"-r", "239.100.100.1000", PORT}, StreamMode::BAD_GROUP},
+	        {{"-r", "10.1.2.3", PORT}, StreamMode::NOT_MULTICAST},
+	        {{"-s", "240.0.0.1", PORT}, StreamMode::NOT_MULTICAST},
+	        {{"-r", "239.1.2.3", "abc"}, StreamMode::BAD_PORT},
 	};
 	for (const auto &c : cases) {
 		std::vector<const char *> argv = {"streamcheck"};
@@ -54,32 +58,38 @@ TEST(CommandLine, ModeOf)
 	}
 }
 
-TEST(GroupAddress, IsGroupText)
+TEST(GroupAddress, IsGroupTextAndMulticast)
 {
 	const struct {
 		const char *text;
-		bool accepted;
+		bool wellFormed;
+		bool multicast;
 	} cases[] = {
-	        {"239.1.2.3", true},
-	        {"224.0.0.1", true},
-	        {"255.255.255.255", true}, // the longest, 15 characters
-	        {"10.1.2.3", true},        // the join refuses it, with the system's reason
-	        {"239.1.2", false},
-	        {"239", false},
-	        {"", false},
-	        {"239.1.2.3.4", false},
-	        {"239.100.100.1000", false},
-	        {"239.1.2.256", false},
-	        {"239.01.2.3", false}, // inet_addr would read 01 as octal
-	        {"239.0x1.2.3", false},
-	        {" 239.1.2.3", false},
-	        {"239.1.2.3 ", false},
-	        {"239..2.3", false},
-	        {"a.b.c.d", false},
+	        {"239.1.2.3", true, true},
+	        {"224.0.0.0", true, true},       // the first multicast address
+	        {"239.255.255.255", true, true}, // and the last
+	        {"223.255.255.255", true, false},
+	        {"240.0.0.0", true, false},
+	        {"255.255.255.255", true, false}, // the longest, 15 characters
+	        {"10.1.2.3", true, false},
+	        {"0.0.0.0", true, false},
+	        {"239.1.2", false, false},
+	        {"239", false, false},
+	        {"", false, false},
+	        {"239.1.2.3.4", false, false},
+	        {"239.100.100.1000", false, false},
+	        {"239.1.2.256", false, false},
+	        {"239.01.2.3", false, false}, // inet_addr would read 01 as octal
+	        {"239.0x1.2.3", false, false},
+	        {" 239.1.2.3", false, false},
+	        {"239.1.2.3 ", false, false},
+	        {"239..2.3", false, false},
+	        {"a.b.c.d", false, false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
-		EXPECT_EQ(isGroupText(c.text), c.accepted);
+		EXPECT_EQ(isGroupText(c.text), c.wellFormed);
+		EXPECT_EQ(isMulticastGroup(c.text), c.multicast);
 	}
 }
 

@@ -1,6 +1,6 @@
 // Loss accounting of the received stream: marks, counts, loss runs and the statistics block.
 #include "streamcheck/loss_account.h"
-#include "tests/streamcheck/test_datagrams.h"
+#include "tests/streamcheck/wire_datagrams.h"
 #include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
@@ -165,13 +165,13 @@ TEST(LossAccount, HugeGapsOverflowNothing)
 	};
 	account1(1);
 	DatagramMarks marks = account1(INT_MAX);
-	EXPECT_EQ(marks.lostCount, uint32_t(INT_MAX) - 2);
+	EXPECT_EQ(marks.lostCount, static_cast<uint32_t>(INT_MAX) - 2);
 	EXPECT_STREQ(marks.tail, "r");
 	marks = account1(INT_MIN + 2); // three numbers past INT_MAX
 	EXPECT_EQ(marks.lostCount, 2u);
-	EXPECT_EQ(account.droppedCount, uint64_t(INT_MAX) - 2 + 2);
+	EXPECT_EQ(account.droppedCount, static_cast<uint64_t>(INT_MAX) - 2 + 2);
 	account1(INT_MIN + 4);
-	EXPECT_EQ(account.droppedCount, uint64_t(INT_MAX) + 1);
+	EXPECT_EQ(account.droppedCount, static_cast<uint64_t>(INT_MAX) + 1);
 	EXPECT_EQ(account.receivedCount, 4u);
 	EXPECT_EQ(account.runCounts[0], 1u);
 	EXPECT_EQ(account.runCounts[1], 1u);

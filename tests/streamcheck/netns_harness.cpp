@@ -37,8 +37,8 @@ namespace
 constexpr char NAMESPACE_MARK[] = "STREAMCHECK_E2E_NETNS";
 constexpr char TRACE_VARIABLE[] = "PLATFORM_STANDIN_TRACE";
 // Only a guard against a hung program: under load and under qemu things take their time.
-const auto GUARD = std::chrono::seconds(30);
-const auto POLL_STEP = std::chrono::milliseconds(5);
+constexpr auto GUARD = std::chrono::seconds(30);
+constexpr auto POLL_STEP = std::chrono::milliseconds(5);
 
 using Clock = std::chrono::steady_clock;
 
@@ -147,15 +147,17 @@ std::vector<std::string> TraceFile::lines() const
 }
 
 Program Program::start(const std::string &path, const std::vector<std::string> &args,
-                       const std::string &tracePath, const char *outputFile)
+                       const std::string &tracePath, const char *outputFile,
+                       const std::function<void()> &beforeExec)
 {
 	Program p;
 	int outPipe[2], errPipe[2];
+	if (pipe2(errPipe, O_CLOEXEC) < 0)
+		return p;
 	if (outputFile) {
-		outPipe[0] = errPipe[0] = -1;
+		outPipe[0] = -1;
 		outPipe[1] = open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		errPipe[1] = fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
-	} else if (pipe2(outPipe, O_CLOEXEC) < 0 || pipe2(errPipe, O_CLOEXEC) < 0) {
+	} else if (pipe2(outPipe, O_CLOEXEC) < 0) {
 		return p;
 	}
 	std::vector<std::string> words = runnerWords();
@@ -167,6 +169,8 @@ Program Program::start(const std::string &path, const std::vector<std::string> &
 		dup2(outPipe[1], STDOUT_FILENO);
 		dup2(errPipe[1], STDERR_FILENO);
 		setenv(TRACE_VARIABLE, tracePath.c_str(), 1);
+		if (beforeExec)
+			beforeExec();
 		execWords(words);
 	}
 	close(outPipe[1]);
@@ -251,8 +255,20 @@ bool Program::hasExited()
 
 void Program::interrupt() const
 {
+	sendSignal(SIGINT);
+}
+
+void Program::sendSignal(int signalNumber) const
+{
 	if (pid > 0 && !reaped)
-		kill(pid, SIGINT);
+		kill(pid, signalNumber);
+}
+
+void Program::closeOutput()
+{
+	if (outFd >= 0)
+		close(outFd);
+	outFd = -1;
 }
 
 Outcome Program::finish()
@@ -433,7 +449,7 @@ Received MulticastReceiver::receive() const
 {
 	Received r;
 	pollfd p = {fd, POLLIN, 0};
-	if (poll(&p, 1, int(std::chrono::milliseconds(GUARD).count())) != 1)
+	if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(GUARD).count())) != 1)
 		return r;
 	unsigned char buffer[2048]; // larger than the datagram, to see one too long
 	alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(int)) * 4];

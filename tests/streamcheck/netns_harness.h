@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,11 @@ struct Outcome {
 class Program
 {
 public:
-	// With outputFile, standard output and error go to that file instead of to this process.
+	// With outputFile, standard output goes to that file instead of to this process;
+	// beforeExec runs in the child once its descriptors are set up.
 	static Program start(const std::string &path, const std::vector<std::string> &args,
-	                     const std::string &tracePath, const char *outputFile = nullptr);
+	                     const std::string &tracePath, const char *outputFile = nullptr,
+	                     const std::function<void()> &beforeExec = nullptr);
 	Program(Program &&other) noexcept;
 	Program &operator=(Program &&) = delete;
 	~Program();
@@ -53,8 +56,12 @@ public:
 	// Reads standard output until it holds text (or the program ends, or a long guard time).
 	bool readUntil(const std::string &text);
 	const std::string &output() const { return out; }
+	pid_t id() const { return pid; }
 	bool hasExited();
 	void interrupt() const;
+	void sendSignal(int signalNumber) const;
+	// Closes this end of the program's standard output: its reader goes away.
+	void closeOutput();
 	Outcome finish();
 
 private:

@@ -1,14 +1,20 @@
 // streamcheck end to end: the built program against our own test sender and test receiver, over
 // loopback multicast in a network namespace that this test makes for itself.
 #include "tests/streamcheck/netns_harness.h"
-#include "tests/streamcheck/test_datagrams.h"
+#include "tests/streamcheck/wire_datagrams.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -207,18 +213,95 @@ TEST_F(EndToEnd, ReceiverMarksAndCountsCraftedStreams)
 }
 
 // The wait for data is not restarted after the signal: the receiver ends without another
-// datagram.
-TEST_F(EndToEnd, InterruptWhileWaitingEndsTheReceiver)
+// datagram. A hang-up (a dropped ssh session) and a kill end it alike, statuses reset.
+TEST_F(EndToEnd, StopSignalWhileWaitingEndsTheReceiver)
+{
+	for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+		SCOPED_TRACE(strsignal(signalNumber));
+		trace.clear();
+		Program receiver = start({"-r", GROUP, PORT});
+		ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+		receiver.sendSignal(signalNumber);
+		Outcome outcome = receiver.finish();
+		EXPECT_EQ(outcome.out, receiverOutput("", NOTHING_RECEIVED));
+		EXPECT_EQ(outcome.err, "");
+		EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+		EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
+		EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+	}
+}
+
+// Started under nohup, the receiver keeps the hang-up ignored and goes on receiving.
+TEST_F(EndToEnd, HangUpIgnoredAtStartStaysIgnored)
+{
+	struct sigaction ignore = {}, before = {};
+	ignore.sa_handler = SIG_IGN;
+	sigaction(SIGHUP, &ignore, &before);
+	Program receiver = start({"-r", GROUP, PORT});
+	sigaction(SIGHUP, &before, nullptr);
+	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	receiver.sendSignal(SIGHUP);
+	MulticastSender sender(GROUP, PORT_NUMBER);
+	const uint64_t readBefore = udpDatagramsRead();
+	ASSERT_TRUE(sender.send(sentBytes({1, TEST_DATAGRAM_SIZE})));
+	ASSERT_TRUE(waitUntilRead(readBefore + 1, PORT_NUMBER));
+	receiver.interrupt();
+	Outcome outcome = receiver.finish();
+	EXPECT_EQ(outcome.out.substr(0, strlen(HEADER) + strlen(FILTER_LINE) + 2),
+	          std::string(HEADER) + FILTER_LINE + "r\n");
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
+}
+
+// A reader of the marks that goes away costs the marks, not the end: the group is left and the
+// statuses reset, and that is no failure.
+TEST_F(EndToEnd, ReaderGoneStillEndsCleanly)
 {
 	Program receiver = start({"-r", GROUP, PORT});
 	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	ASSERT_TRUE(receiver.readUntil(FILTER_LINE));
+	receiver.closeOutput();
 	receiver.interrupt();
 	Outcome outcome = receiver.finish();
-	EXPECT_EQ(outcome.out, receiverOutput("", NOTHING_RECEIVED));
 	EXPECT_EQ(outcome.err, "");
 	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
 	EXPECT_EQ(trace.lines(), RECEIVER_TRACE);
-	EXPECT_FALSE(isMember(GROUP)) << "the receiver left the group";
+	EXPECT_FALSE(isMember(GROUP));
+}
+
+// In the child before exec: every descriptor from 3 to upTo on /dev/null, inherited, so that
+// the program's first own descriptor is upTo + 1.
+void takeDescriptorsUpTo(int upTo)
+{
+	rlimit limit = {};
+	getrlimit(RLIMIT_NOFILE, &limit);
+	limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(upTo) + 64);
+	const int null = open("/dev/null", O_RDONLY);
+	if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || null < 0)
+		_exit(98);
+	for (int fd = 3; fd <= upTo; fd++)
+		if (fd != null && dup2(null, fd) != fd)
+			_exit(98);
+	if (null > upTo)
+		close(null);
+}
+
+// Past FD_SETSIZE (1024) a select set cannot name the socket; the wait must still see it.
+TEST_F(EndToEnd, ReceiverWithSocketPastDescriptor1023)
+{
+	Program receiver = Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(),
+	                                  nullptr, [] { takeDescriptorsUpTo(1100); });
+	ASSERT_TRUE(waitForMembership(GROUP, receiver)) << receiver.finish().err;
+	MulticastSender sender(GROUP, PORT_NUMBER);
+	const uint64_t before = udpDatagramsRead();
+	for (const Datagram &d : inOrder(1, 3))
+		ASSERT_TRUE(sender.send(sentBytes(d)));
+	ASSERT_TRUE(waitUntilRead(before + 3, PORT_NUMBER));
+	receiver.interrupt();
+	Outcome outcome = receiver.finish();
+	EXPECT_EQ(outcome.out.substr(0, strlen(HEADER) + strlen(FILTER_LINE) + 4),
+	          std::string(HEADER) + FILTER_LINE + "rrr\n");
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_TRUE(exitedWith(outcome.status, 0)) << outcome.status;
 }
 
 // An interrupt that comes while datagrams are queued ends the receiver at the next loop test:
@@ -241,7 +324,8 @@ TEST_F(EndToEnd, InterruptWithDatagramsQueuedEndsAtTheNextLoopTest)
 	for (int sequence = 1; sequence <= accounted; sequence++) {
 		ASSERT_TRUE(sender.send(sentBytes({sequence, TEST_DATAGRAM_SIZE})));
 		if (sequence % 50 == 0) {
-			ASSERT_TRUE(waitUntilRead(before + uint64_t(sequence), PORT_NUMBER));
+			ASSERT_TRUE(waitUntilRead(before + static_cast<uint64_t>(sequence),
+			                          PORT_NUMBER));
 		}
 	}
 	ASSERT_TRUE(console.waitUntilWaiting(opening + fullLines * LINE));
@@ -276,27 +360,72 @@ TEST_F(EndToEnd, ReceiverFailuresEndWithStatusOne)
 	BlockingSocket portTaken(PORT_NUMBER);
 	const struct {
 		const char *name;
-		const char *group;
 		const char *port;
-		const char *out;
+		bool multicastRoute;
 		const char *err;
 	} cases[] = {
-	        {"port taken without address reuse", GROUP, PORT,
-	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
+	        {"port taken without address reuse", PORT, true,
 	         "bind() failed: Address already in use\n"},
-	        {"not a multicast group", "10.1.2.3", "5001",
-	         "Multicast address 01:00:5e:01:02:03\n- 01:00:5e:01:02:03- sent to filter \n",
-	         "setsockopt() failed: Invalid argument\n"},
+	        {"no route for the group, so no interface to join it on", "5001", false,
+	         "setsockopt() failed: No such device\n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		trace.clear();
-		Outcome outcome = start({"-r", c.group, c.port}).finish();
-		EXPECT_EQ(outcome.out, c.out);
+		ASSERT_TRUE(multicastRoute(c.multicastRoute));
+		Outcome outcome = start({"-r", GROUP, c.port}).finish();
+		EXPECT_EQ(outcome.out, std::string(HEADER) + FILTER_LINE);
 		EXPECT_EQ(outcome.err, c.err);
 		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
 		EXPECT_EQ(trace.lines(), RECEIVER_START_TRACE) << "statuses are left as set";
 	}
+}
+
+// Output that could not be written is a failure, reported once at the end; the run itself
+// ends as it would have (the receiver's statuses reset).
+TEST_F(EndToEnd, OutputThatFailedEndsWithStatusOne)
+{
+	const struct {
+		std::vector<std::string> args;
+		std::vector<std::string> trace;
+	} cases[] = {
+	        {{}, {}},
+	        {{"-r", GROUP, PORT}, RECEIVER_TRACE},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args.empty() ? "usage" : "receiver");
+		trace.clear();
+		Program program =
+		        Program::start(STREAMCHECK_PROGRAM, c.args, trace.path(), "/dev/full");
+		if (!c.args.empty()) {
+			ASSERT_TRUE(waitForMembership(GROUP, program)) << program.finish().err;
+			program.interrupt();
+		}
+		Outcome outcome = program.finish();
+		EXPECT_EQ(outcome.err, "streamcheck: standard output: write error\n");
+		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+		EXPECT_EQ(trace.lines(), c.trace);
+	}
+}
+
+// A closed standard output with no /dev/null to put there: one line that says so, nothing done.
+TEST_F(EndToEnd, NullDeviceThatCannotBeOpenedIsNamed)
+{
+	Program program =
+	        Program::start(STREAMCHECK_PROGRAM, {"-r", GROUP, PORT}, trace.path(), nullptr, [] {
+		        if (unshare(CLONE_NEWNS) != 0 ||
+		            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+		            mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+			        _exit(99);
+		        close(STDOUT_FILENO);
+	        });
+	Outcome outcome = program.finish();
+	ASSERT_FALSE(exitedWith(outcome.status, 99)) << "no mount namespace for the test";
+	EXPECT_EQ(outcome.err,
+	          "streamcheck: cannot open /dev/null for closed descriptor 1: No such "
+	          "file or directory\n");
+	EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
+	EXPECT_TRUE(trace.lines().empty());
 }
 
 TEST_F(EndToEnd, UsageAndRefusedGroups)
@@ -320,6 +449,15 @@ TEST_F(EndToEnd, UsageAndRefusedGroups)
 	         "",
 	         "streamcheck: 239.100.100.100... is not a multicast group (a.b.c.d, at most 15 "
 	         "characters)\n",
+	         1},
+	        {{"-r", "10.1.2.3", "900"},
+	         "",
+	         "streamcheck: 10.1.2.3 is not a multicast group (224.0.0.0 to 239.255.255.255)\n",
+	         1},
+	        {{"-s", "240.0.0.1", "900"},
+	         "",
+	         "streamcheck: 240.0.0.1 is not a multicast group (224.0.0.0 to "
+	         "239.255.255.255)\n",
 	         1},
 	};
 	for (const auto &c : cases) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The report file at its own path, in a mount namespace with a /var/log of its own: created with
-# the permissions that the umask leaves, or emptied when it exists, keeping its own, and holding
-# the whole report; one message and status 1 when it cannot be opened.
+# the permissions that the umask leaves, or replaced when it exists, keeping its own, holding the
+# whole report and nothing left beside it; one message and status 1 when it cannot be written.
 # Usage: survey_report_file_test.sh [EMULATOR...] WRITE_REPORT_FIXTURE
 set -eu
 work=$(mktemp -d)
@@ -28,6 +28,7 @@ unshare -rm sh -eu -c '
 	[ "$(stat -c %a "$report")" = 604 ] || { echo "old report mode $(stat -c %a "$report")"; exit 1; }
 	sed -E "s/I[0-9]+/I/g" "$report" >"$work/written.cells"
 	cmp "$work/expected.cells" "$work/written.cells"
+	[ "$(ls -A /var/log)" = sitesurvey.html ] || { echo "left in /var/log:" $(ls -A /var/log); exit 1; }
 
 	mount -t tmpfs -o ro none /var/log
 	status=0
@@ -37,4 +38,4 @@ unshare -rm sh -eu -c '
 	echo "surveyrep: /var/log/sitesurvey.html: Read-only file system" >"$work/expected.out"
 	cmp "$work/expected.out" "$work/out"
 ' sh "$work" "$@"
-echo "report file: created and emptied with the permissions fopen gives, written whole; an unwritable path reported"
+echo "report file: created and replaced with the permissions fopen gives, written whole; an unwritable path reported"

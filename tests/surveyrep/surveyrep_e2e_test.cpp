@@ -207,6 +207,7 @@ struct Case {
 	std::string trace;
 	bool report;
 	std::string reportHas = ""; // a part of the report, when it is to be checked
+	int status = 0;
 };
 
 constexpr char SMALL[] = R"({"ssid": "Small", "ssidDelayMs": 0, "accessPoints": [{"name": "ap"}]})";
@@ -281,7 +282,9 @@ const Case CASES[] = {
          "",
          false,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"FailedStartOtherCode",
          {Survey::FILE_TEXT, R"({"ssid": "S", "startResult": 7})"},
          {},
@@ -289,7 +292,9 @@ const Case CASES[] = {
          "",
          false,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"MissingSurveyFile",
          {Survey::MISSING_FILE, ""},
          {},
@@ -297,7 +302,9 @@ const Case CASES[] = {
          "libhalyx stand-in: survey file %FILE%: No such file or directory\n",
          false,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"MalformedSurveyFile",
          {Survey::FILE_TEXT, R"({"ssid": "S", "accessPoints": [}")"},
          {},
@@ -305,7 +312,9 @@ const Case CASES[] = {
          "libhalyx stand-in: survey file %FILE%: [json.exception.parse_error",
          true,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"WrongType",
          {Survey::FILE_TEXT, R"({"ssid": "S", "accessPoints": [{}, {"channel": "six"}]})"},
          {},
@@ -314,7 +323,9 @@ const Case CASES[] = {
          "number nor a 0x hexadecimal text\n",
          false,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"OutOfRange",
          {Survey::FILE_TEXT, R"({"ssid": "S", "accessPoints": [{"rssiLowest": -129}]})"},
          {},
@@ -323,7 +334,9 @@ const Case CASES[] = {
          "-128..127\n",
          false,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"UnknownField",
          {Survey::FILE_TEXT, R"({"ssid": "S", "acessPoints": []})"},
          {},
@@ -331,7 +344,9 @@ const Case CASES[] = {
          "libhalyx stand-in: survey file %FILE%: survey.acessPoints: unknown field\n",
          false,
          "SS_Start()\n",
-         false},
+         false,
+         "",
+         1},
         {"EmptySurvey",
          {Survey::FILE_TEXT, R"({"ssid": "Empty", "accessPoints": []})"},
          {"-c", "2"},
@@ -384,7 +399,7 @@ TEST_P(Listing, ListsAsTheSurveySays)
 	const Case &c = GetParam();
 	Sandbox box;
 	const RunResult run = box.run(c.survey, c.args);
-	EXPECT_EQ(0, run.status);
+	EXPECT_EQ(c.status, run.status);
 	EXPECT_EQ(c.out, run.out);
 	const std::string err = replaceAll(
 	        replaceAll(c.err, "%BIN%", programPath()), "%FILE%",
@@ -431,8 +446,9 @@ struct ReportFault {
 	std::string err;
 	std::string trace;
 	bool reportCreated;
-	std::string targetAfter;      // the link's target, or ABSENT; empty: no link
-	std::string reportAfter = ""; // a hard link's, which is its other name's
+	std::string targetAfter; // the link's target, or ABSENT; empty: no link
+	std::string reportAfter =
+	        ""; // what the path holds after: an old report, a hard link's other name
 };
 
 constexpr char PLAIN[] = R"({"ssid": "Full", "ssidDelayMs": 0})";
@@ -453,12 +469,12 @@ TEST(EndToEnd, ReportFileFaults)
 	         START + FINISH, false, ""},
 	        {"a dangling symbolic link", "ln -s \"$D/target\" /var/log/sitesurvey.html", PLAIN,
 	         1, "SSID = Full\n",
-	         std::string(REPORT_PATH_IN_MESSAGE) + "Too many levels of symbolic links\n",
+	         std::string(REPORT_PATH_IN_MESSAGE) + "is a symbolic link; not followed\n",
 	         START + FINISH, false, ABSENT},
 	        {"a symbolic link to a file",
 	         "printf precious >\"$D/target\" && ln -s \"$D/target\" /var/log/sitesurvey.html",
 	         PLAIN, 1, "SSID = Full\n",
-	         std::string(REPORT_PATH_IN_MESSAGE) + "Too many levels of symbolic links\n",
+	         std::string(REPORT_PATH_IN_MESSAGE) + "is a symbolic link; not followed\n",
 	         START + FINISH, false, "precious"},
 	        {"a hard link to a file",
 	         "printf precious >/var/log/other && ln /var/log/other /var/log/sitesurvey.html",
@@ -469,6 +485,13 @@ TEST(EndToEnd, ReportFileFaults)
 	         fullSurvey("Full", 60), 1, "SSID = Full\n",
 	         std::string(REPORT_PATH_IN_MESSAGE) + "not a regular file\n", START + FINISH,
 	         false, ""},
+	        {"a limit on the size of files", "ulimit -f 20", fullSurvey("Full", 60), 1,
+	         "SSID = Full\n", std::string(REPORT_PATH_IN_MESSAGE) + "File too large\n",
+	         START + FINISH, true, ""},
+	        {"an old report, and a survey that does not start", OLD_REPORT,
+	         R"({"ssid": "Full", "startResult": -1})", 1,
+	         "SiteSurvey unable to start properly -1\n", "", "SS_Start()\n", true, "",
+	         "<html>old</html>"},
 	        {"an old report, and no survey results", OLD_REPORT,
 	         R"({"ssid": "Full", "ssidDelayMs": 0, "nullSurvey": true})", 0, "SSID = Full\n",
 	         "surveyrep: the platform library gave no survey results\n", START + FINISH, true,
@@ -511,6 +534,22 @@ TEST(EndToEnd, AReaderThatClosesEndsNothing)
 	const RunResult run = box.finish(pid);
 	EXPECT_EQ(0, run.status);
 	EXPECT_EQ(START + walkTrace(1) + walkTrace(1) + FINISH, run.trace);
+	EXPECT_NE(std::string::npos, run.report.find("</html>")) << run.report;
+}
+
+// Output that could not be written fails the run once its work is done: the report is written
+// and the survey stopped, then one line says what was lost.
+TEST(EndToEnd, OutputThatFailedEndsWithStatusOne)
+{
+	const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+	ASSERT_GE(full, 0);
+	Sandbox box;
+	const pid_t pid = box.start({Survey::FILE_TEXT, SMALL}, {"-c", "1"}, OLD_REPORT, full);
+	close(full);
+	const RunResult run = box.finish(pid);
+	EXPECT_EQ(1, run.status);
+	EXPECT_EQ("surveyrep: standard output: write error\n", run.err);
+	EXPECT_EQ(START + walkTrace(1) + FINISH, run.trace);
 	EXPECT_NE(std::string::npos, run.report.find("</html>")) << run.report;
 }
 

@@ -6,9 +6,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -171,6 +174,61 @@ TEST(EventChannel, ClosesASocketWhoseBindFailed)
 	ASSERT_GE(boundFd, 0);
 	EXPECT_EQ(fcntl(boundFd, F_GETFD), -1);
 	EXPECT_EQ(errno, EBADF);
+}
+
+constexpr int TAKEN = 0;
+constexpr int NOT_TAKEN = 1;
+constexpr int NO_ROOM = 2;
+
+// In a child of its own, with descriptors 3 to 1100 taken: the event socket lands past 1023,
+// where an fd_set cannot name it, and the event thread must still take what arrives on it.
+int eventSocketPastDescriptor1023()
+{
+	constexpr int UP_TO = 1100;
+	rlimit limit = {};
+	getrlimit(RLIMIT_NOFILE, &limit);
+	limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, UP_TO + 64);
+	if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return NO_ROOM;
+	const int null = open("/dev/null", O_RDONLY);
+	for (int fd = 3; fd <= UP_TO; fd++)
+		if (fd != null && fcntl(fd, F_GETFD) == -1 && fcntl(null, F_DUPFD, fd) != fd)
+			return NO_ROOM;
+	// This child's first channel: the parent's thread did not come along through fork.
+	interfaceInitCount = 0;
+	eventSocket = -1;
+	if (ipc_InitInterface() != RESULT_OK || eventSocket <= UP_TO)
+		return NO_ROOM;
+	sockaddr_nl target;
+	socklen_t length = sizeof target;
+	getsockname(eventSocket, reinterpret_cast<sockaddr *>(&target), &length);
+	int sender = socket(AF_NETLINK, SOCK_DGRAM, NETLINK_USERSOCK);
+	unsigned char record[sizeof(EventRecordHead)] = {};
+	if (sendto(sender, record, sizeof record, 0, reinterpret_cast<sockaddr *>(&target),
+	           sizeof target) != static_cast<ssize_t>(sizeof record))
+		return NO_ROOM;
+	unsigned char peek;
+	for (int i = 0; i < 2000; i++) {
+		if (recv(eventSocket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN)
+			return TAKEN;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return NOT_TAKEN;
+}
+
+TEST(EventChannel, TakesRecordsOnASocketPastDescriptor1023)
+{
+	if (!netlinkAvailable())
+		GTEST_SKIP() << "no netlink socket here";
+	fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0)
+		_exit(eventSocketPastDescriptor1023());
+	int status = 0;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	ASSERT_TRUE(WIFEXITED(status)) << "the child died: status " << status;
+	ASSERT_NE(WEXITSTATUS(status), NO_ROOM) << "no descriptor past 1023 to test with";
+	EXPECT_EQ(WEXITSTATUS(status), TAKEN);
 }
 
 } // namespace

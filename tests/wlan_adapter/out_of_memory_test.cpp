@@ -122,8 +122,8 @@ const struct {
         {"adapter object", false, RESULT_OK},
         {"OAL object", false, RESULT_OK},
         {"auxiliary word", true, RESULT_OK},
-        {"driver channel", true, RESULT_CHANNEL_CLOSED},
-        {"adapter's interface name", true, RESULT_CHANNEL_CLOSED},
+        {"driver channel", false, RESULT_OK},
+        {"adapter's interface name", false, RESULT_OK},
 };
 
 TEST(OutOfMemory, OpenGivesNullOrAnAdapterThatAnswers)
@@ -162,6 +162,25 @@ TEST(OutOfMemory, OpenGivesNullOrAnAdapterThatAnswers)
 	EXPECT_NE(allowedAllocations, NEVER) << "an open makes no allocation beyond the table's";
 	allowedAllocations = NEVER;
 	Adapter_Close(handle);
+}
+
+// An open that fails after the driver channel was made must not close the control socket that
+// the adapters already open share.
+TEST(OutOfMemory, FailedOpenLeavesOtherAdaptersAnswering)
+{
+	FakeDriver driver;
+	driver.answer = [](unsigned long, DriverRequest &) { return 0; };
+	void *working = Adapter_Open("tiwlan1");
+	ASSERT_NE(working, nullptr);
+	// Node, name copy, adapter, auxiliary word and channel (the OAL object is there already);
+	// then the adapter's own copy of the name fails.
+	allowedAllocations = 5;
+	EXPECT_EQ(Adapter_Open("tiwlan0"), nullptr);
+	EXPECT_EQ(allowedAllocations, NEVER) << "the failure was reached";
+	allowedAllocations = NEVER;
+	uint32_t state = 0;
+	EXPECT_EQ(Adapter_GetAssociationState(working, &state), RESULT_OK);
+	Adapter_Close(working);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The numbered multicast test datagram that the sender sends and the receiver accounts.
-#ifndef STREAMCHECK_TEST_DATAGRAM_H
-#define STREAMCHECK_TEST_DATAGRAM_H
+#ifndef STREAMCHECK_STREAM_DATAGRAM_H
+#define STREAMCHECK_STREAM_DATAGRAM_H
 
 #include <cstddef>
 #include <cstdint>
@@ -19,44 +19,42 @@ struct TestDatagram {
 static_assert(sizeof(TestDatagram) == 176, "TestDatagram size");
 static_assert(offsetof(TestDatagram, sequenceNumber) == 4, "sequenceNumber offset");
 
-enum : std::size_t {
-	TEST_DATAGRAM_SIZE = sizeof(TestDatagram),
-	SEQUENCE_OFFSET = offsetof(TestDatagram, sequenceNumber),
-	SEQUENCE_SIZE = sizeof(TestDatagram::sequenceNumber),
-};
+constexpr size_t TEST_DATAGRAM_SIZE = sizeof(TestDatagram);
+constexpr size_t SEQUENCE_OFFSET = offsetof(TestDatagram, sequenceNumber);
+constexpr size_t SEQUENCE_SIZE = sizeof(TestDatagram::sequenceNumber);
 
 // The number of a received datagram of length bytes; bytes that a short datagram did not fill
 // read as zeros. Nothing at or past data + length is read.
-inline int32_t sequenceOf(const uint8_t *data, std::size_t length)
+inline int32_t sequenceOf(const uint8_t *data, size_t length)
 {
 	uint8_t field[SEQUENCE_SIZE] = {};
 	if (length > SEQUENCE_OFFSET) {
-		std::size_t filled = length - SEQUENCE_OFFSET;
-		std::memcpy(field, data + SEQUENCE_OFFSET,
-		            filled < SEQUENCE_SIZE ? filled : std::size_t(SEQUENCE_SIZE));
+		size_t filled = length - SEQUENCE_OFFSET;
+		memcpy(field, data + SEQUENCE_OFFSET,
+		       filled < SEQUENCE_SIZE ? filled : static_cast<size_t>(SEQUENCE_SIZE));
 	}
 	int32_t sequence;
-	std::memcpy(&sequence, field, sizeof(sequence));
+	memcpy(&sequence, field, sizeof(sequence));
 	return sequence;
 }
 
 // Two's complement conversion without relying on implementation-defined narrowing.
 inline int32_t toSigned32(uint32_t value)
 {
-	if (value <= uint32_t(INT32_MAX))
-		return int32_t(value);
-	return -int32_t(~value) - 1;
+	if (value <= static_cast<uint32_t>(INT32_MAX))
+		return static_cast<int32_t>(value);
+	return -static_cast<int32_t>(~value) - 1;
 }
 
 // a - b and a + 1 as the stream's 32-bit numbers wrap: 2147483647 + 1 is -2147483648.
 inline int32_t sequenceDifference(int32_t a, int32_t b)
 {
-	return toSigned32(uint32_t(a) - uint32_t(b));
+	return toSigned32(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 inline int32_t nextSequence(int32_t sequence)
 {
-	return toSigned32(uint32_t(sequence) + 1u);
+	return toSigned32(static_cast<uint32_t>(sequence) + 1u);
 }
 
 #endif

@@ -1,8 +1,8 @@
 // Test datagrams in their wire form, for the tests and benchmarks that send or account them.
-#ifndef TESTS_STREAMCHECK_TEST_DATAGRAMS_H
-#define TESTS_STREAMCHECK_TEST_DATAGRAMS_H
+#ifndef TESTS_STREAMCHECK_WIRE_DATAGRAMS_H
+#define TESTS_STREAMCHECK_WIRE_DATAGRAMS_H
 
-#include "streamcheck/test_datagram.h"
+#include "streamcheck/stream_datagram.h"
 
 #include <cstddef>
 #include <cstdint>

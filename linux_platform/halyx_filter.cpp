@@ -1,0 +1,102 @@
+// libhalyx for Linux hosts: the WLAN receive filter, through the interface's multicast list.
+#include "linux_platform/interface_choice.h"
+#include "linux_platform/linux_ioctl.h"
+#include "linux_platform/nl80211.h"
+#include "platform/stream_status.h"
+#include "standins/platform/trace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct FilterEntry {
+	char ifname[IF_NAMESIZE];
+	uint8_t mac[6];
+};
+
+std::mutex filterLock;
+std::vector<FilterEntry> *added;
+
+// A filter entry added by SIOCADDMULTI outlives the process; it goes when the process ends.
+void removeAdded()
+{
+	std::lock_guard<std::mutex> hold(filterLock);
+	for (const FilterEntry &e : *added)
+		linuxIfaceDelMulticast(e.ifname, e.mac);
+	added->clear();
+}
+
+bool exists(const char *name)
+{
+	return if_nametoindex(name) != 0;
+}
+
+bool up(const char *name)
+{
+	bool isUp = false;
+	return linuxIfaceUp(name, &isUp) == 0 && isUp;
+}
+
+// The variable's interface as it is named (any interface can take a filter entry), else the
+// survey's default.
+std::string filterInterface(std::string *problem)
+{
+	const char *wanted = getenv(INTERFACE_VARIABLE);
+	if (wanted && *wanted)
+		return wanted;
+	std::vector<WirelessInterface> wireless;
+	Nl80211 *nl = nullptr;
+	if (nl80211Open(&nl) == 0) {
+		if (nl80211Interfaces(nl, &wireless) < 0)
+			wireless.clear();
+		nl80211Close(nl);
+	}
+	const InterfaceChoice choice = chooseInterface(nullptr, wireless, exists, up);
+	if (choice.result != 0) {
+		*problem = choice.problem;
+		return "";
+	}
+	return choice.chosen.name;
+}
+
+} // namespace
+
+extern "C" int WLAN_SetRxMulticastAddress(unsigned char *mac)
+{
+	if (!mac) {
+		standin_trace("WLAN_SetRxMulticastAddress(null)");
+		return -1;
+	}
+	char text[18];
+	snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+	         mac[3], mac[4], mac[5]);
+	standin_trace("WLAN_SetRxMulticastAddress(%s)", text);
+	std::string problem;
+	const std::string ifname = filterInterface(&problem);
+	if (ifname.empty()) {
+		fprintf(stderr, "%s; the receive filter does not pass %s\n", problem.c_str(), text);
+		return -1;
+	}
+	if (linuxIfaceAddMulticast(ifname.c_str(), mac) < 0) {
+		fprintf(stderr, "libhalyx: %s cannot take %s into its receive filter: %s\n",
+		        ifname.c_str(), text, strerror(errno));
+		return -1;
+	}
+	std::lock_guard<std::mutex> hold(filterLock);
+	if (!added) {
+		added = new std::vector<FilterEntry>;
+		atexit(removeAdded);
+	}
+	FilterEntry e{};
+	strncpy(e.ifname, ifname.c_str(), sizeof(e.ifname) - 1);
+	memcpy(e.mac, mac, sizeof(e.mac));
+	added->push_back(e);
+	return 0;
+}

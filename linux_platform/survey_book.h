@@ -1,0 +1,62 @@
+// The survey's bookkeeping over its sweeps, and the results table made from it.
+// Every access point seen with its signal and counts, the pairs seen together, the network.
+#ifndef LINUX_PLATFORM_SURVEY_BOOK_H
+#define LINUX_PLATFORM_SURVEY_BOOK_H
+
+#include "linux_platform/scan_facts.h"
+#include "platform/survey_records.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// What SS_GetSSID and SS_GetSiteSurvey hand out: the table with the network name after it.
+struct SurveyTableBuffer {
+	SS_SurveyTable table;
+	char ssid[SSID_MAX_LEN + 1];
+};
+static_assert(offsetof(SurveyTableBuffer, ssid) == SS_SURVEY_SSID_OFFSET,
+              "the network name follows the table");
+
+class SurveyBook
+{
+public:
+	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh; of an
+	// access point that appears twice, the first that names a network counts, else the first.
+	// The associated one names the network and the reference.
+	void addSweep(const std::vector<BssFacts> &results);
+
+	uint32_t sweepTotal() const { return sweeps_; }
+	// The network name once an associated access point has been seen; its length, or -1.
+	int networkName(uint8_t name[SSID_MAX_LEN]) const;
+
+	// The table of this point of the survey: the network's access points (every access point
+	// seen with everyNetwork), the reference first, the rest by signal, at most 256.
+	void fillTable(SurveyTableBuffer *out, bool everyNetwork) const;
+
+private:
+	struct Tracked {
+		BssFacts last;
+		uint32_t firstSweep; // 1 for the first sweep
+		uint32_t seenCount;
+		int8_t highest, lowest;
+		int64_t signalSum;
+	};
+	struct Pair {
+		uint32_t count;
+		int64_t sumLow, sumHigh; // signal sums of the lower and the higher tracking id
+	};
+	static uint64_t pairKey(uint32_t a, uint32_t b);
+	uint32_t track(const BssFacts &facts);
+	void addNeighbors(SS_SurveyTable *table, const std::vector<uint32_t> &ids) const;
+
+	uint32_t sweeps_ = 0;
+	std::vector<Tracked> tracked_;
+	std::unordered_map<uint64_t, uint32_t> byBssid_;
+	std::unordered_map<uint64_t, Pair> pairs_;
+	int reference_ = -1;
+	uint8_t networkLen_ = 0;
+	uint8_t network_[SSID_MAX_LEN] = {};
+};
+
+#endif

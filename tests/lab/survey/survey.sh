@@ -1,0 +1,49 @@
+# In the lab VM: the access points of ap*.conf and the station on wlan14, then surveyrep on the
+# station's interface: on LabNet (station.conf), with every network (PLATFORM_WLAN_ALL_NETWORKS),
+# and on the network whose name is markup and control bytes. Beside each run, the kernel's
+# scan results as iw reads them right after it.
+. /lab/functions.sh
+set -x
+radios 15 || exit 1
+access_points ap*.conf || exit 1
+# Signal strengths that set the records' order: hwsim reports the sender's power less 50 dB.
+iw dev wlan1 set txpower fixed 2000
+iw dev wlan3 set txpower fixed 1800
+iw dev wlan0 set txpower fixed 1600
+iw dev wlan2 set txpower fixed 1400
+export PLATFORM_WLAN_INTERFACE=wlan14
+
+# survey NAME COUNT: surveyrep -c COUNT into NAME.txt, its status into NAME.status, the report
+# into NAME.html, then the kernel's scan results into NAME.iw.
+survey() {
+	echo "survey $1 starts at $(cut -d' ' -f1 /proc/uptime) s"
+	surveyrep -c "$2" >"$OUT/$1.txt" 2>"$OUT/$1.err"
+	echo $? >"$OUT/$1.status"
+	echo "survey $1 ends at $(cut -d' ' -f1 /proc/uptime) s"
+	iw dev wlan14 scan dump >"$OUT/$1.iw"
+	cp /var/log/sitesurvey.html "$OUT/$1.html"
+}
+# associate CONF: the station, afresh, with CONF.
+associate() {
+	[ -f /run/wpa_wlan14.pid ] && stop "$(cat /run/wpa_wlan14.pid)" TERM
+	station wlan14 "$1"
+}
+
+associate station.conf || exit 1
+# Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
+# access point that beacons every 200 TU: passive scans of the channels of LabNet's other access
+# points, the kernel's results flushed first, until each of them is among the results (so the
+# kernel holds their beacons, which later probe responses do not replace); then an active scan
+# of every channel for the rest. After the association, since the station's first scan flushes
+# the kernel's results.
+i=0
+until iw dev wlan14 scan freq 2412 2462 5180 duration 250 flush passive >/tmp/beacons &&
+	grep -q '^BSS 02:00:00:00:00:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:02:00' /tmp/beacons &&
+	grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons; do
+	[ $i -lt 10 ] || { echo "no beacons of every access point"; exit 1; }
+	i=$((i + 1))
+done
+iw dev wlan14 scan >/dev/null
+survey labnet 2
+PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
+associate station-hostile.conf && survey hostile 1

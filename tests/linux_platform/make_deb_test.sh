@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The laptop package: what it holds, what it depends on, lintian's verdict, and its surveyrep run
+# from the unpacked package without LD_LIBRARY_PATH, in a network namespace without Wi-Fi.
+# Usage: make_deb_test.sh SOURCE_DIR BUILD_DIR VERSION
+set -euo pipefail
+source_dir=$1 build=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+deb=$("$source_dir/linux_platform/package/make-deb" "$build" "$version" "$work")
+[ "$(basename "$deb")" = "handset-diag-linux_${version}_amd64.deb" ] || fail "package named $deb"
+
+expected='./usr/bin/roamkick -> ../lib/handset-diag-linux/bin/roamkick
+./usr/bin/streamcheck -> ../lib/handset-diag-linux/bin/streamcheck
+./usr/bin/surveyrep -> ../lib/handset-diag-linux/bin/surveyrep
+./usr/lib/handset-diag-linux/bin/roamkick
+./usr/lib/handset-diag-linux/bin/streamcheck
+./usr/lib/handset-diag-linux/bin/surveyrep
+./usr/lib/handset-diag-linux/lib/libhalyx.so
+./usr/lib/handset-diag-linux/lib/libmoriba.so
+./usr/share/doc/handset-diag-linux/changelog.gz
+./usr/share/doc/handset-diag-linux/copyright
+./usr/share/lintian/overrides/handset-diag-linux
+./usr/share/man/man1/roamkick.1.gz
+./usr/share/man/man1/streamcheck.1.gz
+./usr/share/man/man1/surveyrep.1.gz
+./usr/share/man/man7/platform-linux.7.gz'
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' | sort)
+[ "$files" = "$expected" ] || fail "the package holds:
+$files"
+dpkg-deb -c "$deb" | awk '$2 != "root/root" { exit 1 }' || fail "files not owned by root"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in 'libc6 (>= 2.34)' libnl-3-200 libnl-genl-3-200; do
+	case ", $depends," in *", $lib"[\ ,]*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
+done
+
+if command -v lintian >/dev/null; then
+	verdict=$(lintian --pedantic -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+	[ -z "$verdict" ] || fail "lintian: $verdict"
+else
+	echo "lintian not installed (scripts/install-deps all): its verdict not checked"
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+# A survey that does not start ends with status 1.
+status=0
+out=$(unshare -rn env -u LD_LIBRARY_PATH -u PLATFORM_WLAN_INTERFACE \
+	"$work/root/usr/bin/surveyrep" -c 1 2>&1) || status=$?
+[ "$status" = 1 ] || fail "surveyrep ended with $status"
+want='libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE
+SiteSurvey unable to start properly -19'
+[ "$out" = "$want" ] || fail "surveyrep from the package printed:
+$out"
+echo "linux package: $(basename "$deb") holds what it should"
