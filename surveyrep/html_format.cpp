@@ -49,33 +49,59 @@ int walk(HtmlSink &sink, const char *p, va_list &args, int64_t count)
 // The format through its cached segments while they serve, then walked.
 int walkCached(HtmlSink &sink, const char *format, va_list &args)
 {
-	const CachedSegment *s = constantText(format)
-	                                 ? formatCache.find(format, sink.filter, CACHED_FORMAT)
-	                                 : nullptr;
+	CachedSegment *s = constantText(format)
+	                           ? formatCache.find(format, sink.filter, CACHED_FORMAT)
+	                           : nullptr;
 	if (!s)
 		return walk(sink, format, args, 0);
+	CachedSegment *const first = s;
+	if (first->fusedClass) {
+		va_list peek;
+		va_copy(peek, args);
+		const bool fused = formatCache.emitFused(sink, *first, va_arg(peek, const char *));
+		va_end(peek);
+		if (fused) {
+			static_cast<void>(va_arg(args, const char *));
+			return first->runLength + first[1].runLength;
+		}
+	}
 	int64_t count = 0;
+	const CachedSegment *served = nullptr; // the class of the call's one %C, if cached
+	const char *classText = nullptr;
 	for (const char *p = format;; p += s->next, s++) {
 		if (!formatCache.emit(sink, *s))
 			return walk(sink, p, args, count);
 		count += s->runLength;
-		if (!s->conversion)
-			return static_cast<int>(count);
-		const bool stars = s->directive.starWidth || s->directive.starPrecision;
-		bool ok = true;
-		if (s->conversion == 'C' && !stars) {
-			putClassAttribute(sink, va_arg(args, const char *));
-		} else if (stars) {
-			Directive d = s->directive;
-			takeStarsOf(d, args);
-			ok = convert(sink, d, s->conversion, args, count);
-		} else {
-			ok = convert(sink, s->directive, s->conversion, args, count);
-		}
-		if (!ok)
-			return -1;
 		if (count > INT_MAX)
 			return overflow();
+		if (s->classText) {
+			// Cells in a row name the same class: it is looked up once.
+			classText = va_arg(args, const char *);
+			served = formatCache.emitLastClass(sink, *s, classText);
+			if (!served) {
+				served = putClassAttribute(sink, classText);
+				if (served)
+					formatCache.noteClass(*s, classText, served);
+			}
+		} else if (!s->conversion) {
+			// The call of a format of one %C, served from the cache whole.
+			if (s == first + 1 && first->classText && served && !first->fusedClass)
+				formatCache.fuse(*first, *served, classText);
+			return static_cast<int>(count);
+		} else {
+			bool ok;
+			if (s->directive.starWidth || s->directive.starPrecision) {
+				Directive d = s->directive;
+				takeStarsOf(d, args);
+				ok = convert(sink, d, s->conversion, args, count);
+			} else {
+				ok = convert(sink, s->directive, s->conversion, args, count);
+			}
+			if (!ok)
+				return -1;
+			if (count > INT_MAX)
+				return overflow();
+		}
 		if (sink.filter.state != s->end || sink.filter.depth != s->endDepth)
 			return walk(sink, p + s->next, args, count);
 	}

@@ -34,6 +34,21 @@ int html_putc(int c, FILE *stream);
 // A line end, then two blanks per level.
 void html_indent(FILE *stream, int level);
 
+// Holds the stream's lock while it lives, so that the formatter's calls on that stream in
+// between take it no more: for a writer of many calls. Process-wide, like the filter's state.
+class HtmlStreamLock
+{
+public:
+	explicit HtmlStreamLock(FILE *stream);
+	~HtmlStreamLock();
+	HtmlStreamLock(const HtmlStreamLock &) = delete;
+	HtmlStreamLock &operator=(const HtmlStreamLock &) = delete;
+
+private:
+	FILE *stream_;
+	FILE *before_; // the stream held before, if any
+};
+
 // Hands text that came from outside (names from radio frames) to the filter with &, <, > and "
 // as character references, so that it can add no markup; reads at most maxLen bytes of it.
 // Returns the characters handed to the filter, or -1 once a write failed.

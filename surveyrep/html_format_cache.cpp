@@ -7,12 +7,16 @@
 FormatCache formatCache;
 
 // A text not kept yet: it takes the free slot that its probe ends at.
-const CachedSegment *FormatCache::add(const char *text, Filter filter, CachedKind kind)
+CachedSegment *FormatCache::add(const char *text, Filter filter, CachedKind kind)
 {
 	if (filter.depth < -FAR_DEPTH || filter.depth > FAR_DEPTH)
 		return nullptr;
-	if (!fits())
+	if (!fits()) {
+		// The segments of the format being written serve until its call ends.
+		if (kind != CACHED_FORMAT)
+			return nullptr;
 		clear(); // a program with more texts than fit pays for this now and then
+	}
 	size_t slot = slotOf(text, filter, kind);
 	while (entries_[slot].key)
 		slot = (slot + 1) % ENTRIES;
@@ -34,7 +38,7 @@ void FormatCache::clear()
 
 // Follows the filter over the text's runs, taking the filter after each directive to stand
 // where it stood before it.
-const CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, CachedKind kind)
+CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, CachedKind kind)
 {
 	const size_t length = strnlen(key, MAX_TEXT + 1);
 	if (length > MAX_TEXT)
@@ -93,11 +97,29 @@ const CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter,
 		if (!parseDirective(q, s.directive))
 			break;
 		s.conversion = *q;
+		s.classText = *q == 'C' && !s.directive.starWidth && !s.directive.starPrecision;
 		p = q + 1;
 		s.next = static_cast<uint16_t>(p - run);
 	}
 	outputUsed_ = static_cast<size_t>(out - output_);
 	e = Entry{key, tagOf(filter, kind), static_cast<uint32_t>(firstSegment)};
+	last_[kind] = Last{key, filter, static_cast<uint32_t>(firstSegment)};
 	used_++;
 	return segments_ + firstSegment;
+}
+
+void FormatCache::fuse(CachedSegment &first, const CachedSegment &c, const char *text)
+{
+	const CachedSegment &last = (&first)[1];
+	const size_t length = first.outputLength + c.outputLength + last.outputLength;
+	if (outputUsed_ + length > POOL)
+		return;
+	char *out = output_ + outputUsed_;
+	memcpy(out, output_ + first.output, first.outputLength);
+	memcpy(out + first.outputLength, output_ + c.output, c.outputLength);
+	memcpy(out + first.outputLength + c.outputLength, output_ + last.output, last.outputLength);
+	first.fused = static_cast<uint16_t>(outputUsed_);
+	first.fusedLength = static_cast<uint16_t>(length);
+	first.fusedClass = text;
+	outputUsed_ += length;
 }

@@ -18,12 +18,20 @@
 // stands elsewhere, or whose stream's buffer lacks the room, walks the rest itself.
 struct CachedSegment {
 	TagState end;
-	char conversion; // 0: the text ends after the run
+	char conversion;       // 0: the text ends after the run
+	bool classText;        // %C without "*": the report's most frequent directive
+	const char *lastClass; // its text in the call before, and that text's segment
+	uint32_t lastClassSegment;
 	int16_t endDepth;
 	uint16_t runLength;
 	uint16_t next;   // characters from the run's start to the next segment's
 	uint16_t output; // the run's output, in the cache's pool
 	uint16_t outputLength;
+	// A format of one %C: the whole call's output with the first class text that it wrote
+	// from the cache, when its call had the room for all of it.
+	const char *fusedClass;
+	uint16_t fused;
+	uint16_t fusedLength;
 	Directive directive;
 };
 
@@ -35,24 +43,62 @@ class FormatCache
 {
 public:
 	// The pool is read this far past a run's output, and the stream's buffer written so.
-	static constexpr size_t PADDING = 16;
+	static constexpr size_t PADDING = 64;
+
+	// The class attribute of segment s's %C, where text is the one its call before wrote,
+	// kept from the filter where s ends, and the buffer has room for it.
+	const CachedSegment *emitLastClass(HtmlSink &sink, const CachedSegment &s,
+	                                   const char *text) const
+	{
+		const CachedSegment *c = segments_ + s.lastClassSegment;
+		return text == s.lastClass && emit(sink, *c) ? c : nullptr;
+	}
+
+	// The whole call of a format of one %C (first, its first segment, whose %C wrote text as
+	// the segment c), kept where the pool has room.
+	void fuse(CachedSegment &first, const CachedSegment &c, const char *text);
+
+	// The call of first's format whose %C writes text, where it is kept so and the buffer has
+	// room for it.
+	bool emitFused(HtmlSink &sink, const CachedSegment &first, const char *text) const
+	{
+		if (text != first.fusedClass || sink.room() < first.fusedLength + PADDING)
+			return false;
+		char *to = sink.cursor();
+		const char *from = output_ + first.fused;
+		memcpy(to, from, PADDING);
+		for (size_t i = PADDING; i < first.fusedLength; i += PADDING)
+			memcpy(to + i, from + i, PADDING);
+		sink.cursor() = to + first.fusedLength;
+		sink.filter.state = (&first)[1].end;
+		sink.filter.depth = (&first)[1].endDepth;
+		return true;
+	}
+
+	// Notes the segment that text was found as, for emitLastClass.
+	void noteClass(CachedSegment &s, const char *text, const CachedSegment *found)
+	{
+		s.lastClass = text;
+		s.lastClassSegment = static_cast<uint32_t>(found - segments_);
+	}
 
 	// The segments of text read as kind, for a call that starts at filter, cut now if need
 	// be; null where the text is too long to keep. Kept by the text's address: for texts that
 	// never change. Valid until the next find.
-	const CachedSegment *find(const char *text, Filter filter, CachedKind kind)
+	CachedSegment *find(const char *text, Filter filter, CachedKind kind)
 	{
 		// Calls come in runs of one format, cell after cell.
-		const uint32_t tag = tagOf(filter, kind);
-		Entry &last = last_[kind];
-		if (text == last.key && tag == last.tag)
+		Last &last = last_[kind];
+		if (text == last.key && filter.state == last.filter.state &&
+		    filter.depth == last.filter.depth)
 			return segments_ + last.segment;
+		const uint32_t tag = tagOf(filter, kind);
 		for (size_t slot = slotOf(text, filter, kind);; slot = (slot + 1) % ENTRIES) {
 			const Entry &e = entries_[slot];
 			if (!e.key)
 				return add(text, filter, kind);
 			if (e.key == text && e.tag == tag) {
-				last = e;
+				last = Last{text, filter, e.segment};
 				return segments_ + e.segment;
 			}
 		}
@@ -66,7 +112,8 @@ public:
 			return false;
 		char *to = sink.cursor();
 		const char *from = output_ + s.output;
-		for (size_t i = 0; i < s.outputLength; i += PADDING)
+		memcpy(to, from, PADDING); // most runs at once
+		for (size_t i = PADDING; i < s.outputLength; i += PADDING)
 			memcpy(to + i, from + i, PADDING);
 		sink.cursor() = to + s.outputLength;
 		sink.filter.state = s.end;
@@ -79,6 +126,11 @@ private:
 		const char *key;
 		uint32_t tag;     // the filter where the call starts, and the kind
 		uint32_t segment; // its first segment
+	};
+	struct Last {
+		const char *key;
+		Filter filter;
+		uint32_t segment;
 	};
 
 	static uint32_t tagOf(Filter filter, CachedKind kind)
@@ -104,13 +156,13 @@ private:
 		return (h * 0x9e3779b1u) >> 22;
 	}
 
-	const CachedSegment *add(const char *text, Filter filter, CachedKind kind);
+	CachedSegment *add(const char *text, Filter filter, CachedKind kind);
 	bool fits() const;
 	void clear();
-	const CachedSegment *take(Entry &e, const char *text, Filter filter, CachedKind kind);
+	CachedSegment *take(Entry &e, const char *text, Filter filter, CachedKind kind);
 
 	Entry entries_[ENTRIES] = {};
-	Entry last_[CACHED_CLASS + 1] = {}; // the entry found last, of each kind
+	Last last_[CACHED_CLASS + 1] = {}; // the entry found last, of each kind
 	char output_[POOL + PADDING] = {};
 	CachedSegment segments_[SEGMENTS];
 	size_t used_ = 0;
@@ -146,16 +198,18 @@ inline const char *putText(HtmlSink &sink, const char *text)
 }
 
 // What html_fprintf(stream, "class=\"%s\"", text) writes, as a call of its own: uncounted,
-// and its failure is its own. %C is the report's most frequent conversion.
-inline void putClassAttribute(HtmlSink &sink, const char *text)
+// and its failure is its own. %C is the report's most frequent conversion. Returns the
+// segment it was served from, if any.
+inline const CachedSegment *putClassAttribute(HtmlSink &sink, const char *text)
 {
 	if (constantText(text)) {
 		const CachedSegment *s = formatCache.find(text, sink.filter, CACHED_CLASS);
 		if (s && formatCache.emit(sink, *s))
-			return;
+			return s;
 	}
 	static_cast<void>(sink.plain(CLASS_OPEN, sizeof CLASS_OPEN - 1) && putText(sink, text) &&
 	                  sink.plain("\"", 1));
+	return nullptr;
 }
 
 #endif

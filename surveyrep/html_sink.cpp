@@ -13,6 +13,20 @@ constexpr size_t LAYOUT_BLANKS = sizeof(LAYOUT) - 2;
 constexpr size_t CHUNK = 64;
 } // namespace
 
+FILE *heldStream = nullptr;
+
+HtmlStreamLock::HtmlStreamLock(FILE *stream) : stream_(stream), before_(heldStream)
+{
+	flockfile(stream);
+	heldStream = stream;
+}
+
+HtmlStreamLock::~HtmlStreamLock()
+{
+	heldStream = before_;
+	funlockfile(stream_);
+}
+
 bool HtmlSink::writeEach(const char *s, size_t n, bool watched)
 {
 	for (size_t i = 0; i < n; i++)

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+// The stream whose lock an HtmlStreamLock holds, or null.
+extern FILE *heldStream;
+
 // Holds the stream's lock and the filter's state for one call. Bytes go straight into the
 // stream's buffer while it has room for them, as glibc's putc_unlocked puts a character there;
 // otherwise one at a time through putc_unlocked, so that the character whose write the stream
@@ -19,13 +22,15 @@ class HtmlSink
 public:
 	explicit HtmlSink(FILE *stream) : filter{tag_state, tag_depth}, stream_(stream)
 	{
-		flockfile(stream);
+		if (stream != heldStream)
+			flockfile(stream);
 	}
 	~HtmlSink()
 	{
 		tag_state = filter.state;
 		tag_depth = filter.depth;
-		funlockfile(stream_);
+		if (stream_ != heldStream)
+			funlockfile(stream_);
 	}
 	HtmlSink(const HtmlSink &) = delete;
 	HtmlSink &operator=(const HtmlSink &) = delete;

@@ -2,6 +2,8 @@
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -9,9 +11,51 @@ namespace
 constexpr unsigned LABEL_PERIOD = 7;
 constexpr uint32_t PERCENT = 100;
 
-// A link to the access point's detail table, labelled with its name.
-void writeApLink(FILE *file, ReportClass c, const SS_BssRecord *record)
+// The access points' names as writeApName writes them outside tags, each escaped once: a name
+// labels every seventh cell of its row and heads its column every seven rows.
+class ApNames
 {
+public:
+	ApNames(const SS_SurveyTable *table, unsigned count)
+	{
+		const TagState state = tag_state;
+		const int depth = tag_depth;
+		size_t size = 0;
+		FILE *names = open_memstream(&text_, &size);
+		for (unsigned i = 0; names && i < count; i++) {
+			at_[i] = static_cast<size_t>(ftell(names));
+			tag_state = TEXT;
+			tag_depth = 0;
+			writeApName(names, &table->records[i]);
+			fputc('\0', names);
+		}
+		if (names && (ferror(names) || fclose(names) != 0)) {
+			free(text_);
+			text_ = nullptr;
+		}
+		tag_state = state;
+		tag_depth = depth;
+	}
+	~ApNames() { free(text_); }
+	ApNames(const ApNames &) = delete;
+	ApNames &operator=(const ApNames &) = delete;
+
+	// The name of record i, or null where there was no memory to keep the names.
+	const char *of(unsigned i) const { return text_ ? text_ + at_[i] : nullptr; }
+
+private:
+	char *text_ = nullptr;
+	size_t at_[SS_MAX_RECORDS] = {};
+};
+
+// A link to the access point's detail table, labelled with its name.
+void writeApLink(FILE *file, ReportClass c, const SS_BssRecord *record, const char *name)
+{
+	if (name) {
+		html_fprintf(file, "<th %C><a href=\"#M%#m\">%s</a></th>", className(c),
+		             record->bssid, name);
+		return;
+	}
 	html_fprintf(file, "<th %C><a href=\"#M%#m\">", className(c), record->bssid);
 	writeApName(file, record);
 	html_fprintf(file, "</a></th>");
@@ -37,7 +81,7 @@ void writeNeighborCell(FILE *file, const SS_SurveyTable *table, const NeighborEn
 	             percent, e->figureA, e->figureB);
 }
 
-void writeNeighborHeader(FILE *file, const SS_SurveyTable *table)
+void writeNeighborHeader(FILE *file, const SS_SurveyTable *table, const ApNames &names)
 {
 	const unsigned count = reportRecordCount(table);
 	html_fprintf(file, "<tr>");
@@ -45,7 +89,7 @@ void writeNeighborHeader(FILE *file, const SS_SurveyTable *table)
 		if (j % LABEL_PERIOD == 0)
 			html_fprintf(file, "<th %C>Neighbor Table</th>",
 			             className(CLASS_COLUMN_HEADING));
-		writeApLink(file, CLASS_COLUMN_HEADING, &table->records[j]);
+		writeApLink(file, CLASS_COLUMN_HEADING, &table->records[j], names.of(j));
 	}
 	html_fprintf(file, "</tr>");
 }
@@ -55,17 +99,20 @@ void writeNeighborHeader(FILE *file, const SS_SurveyTable *table)
 void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 {
 	const unsigned count = reportRecordCount(table);
+	const ApNames names(table, count);
+	const HtmlStreamLock lock(file); // 66,000 calls and more
 	html_fprintf(file, "<table %C>", className(CLASS_B_TABLE));
 	for (unsigned i = 0; i < count; i++) {
 		if (i % LABEL_PERIOD == 0)
-			writeNeighborHeader(file, table);
+			writeNeighborHeader(file, table, names);
 		const SS_BssRecord *row = &table->records[i];
-		const NeighborEntry *own = findNeighbor(row, static_cast<int>(i));
+		const NeighborRow neighbors(row);
+		const NeighborEntry *own = neighbors.of[i];
 		html_fprintf(file, "<tr>");
 		for (unsigned j = 0; j < count; j++) {
 			if (j % LABEL_PERIOD == 0)
-				writeApLink(file, CLASS_ROW_HEADING, row);
-			writeNeighborCell(file, table, own, findNeighbor(row, static_cast<int>(j)));
+				writeApLink(file, CLASS_ROW_HEADING, row, names.of(i));
+			writeNeighborCell(file, table, own, neighbors.of[j]);
 		}
 		html_fprintf(file, "</tr>");
 	}

@@ -5,6 +5,7 @@
 
 #include "platform/survey_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -66,6 +67,24 @@ inline unsigned reportRecordCount(const SS_SurveyTable *table)
 {
 	return table->recordCount < SS_MAX_RECORDS ? table->recordCount : SS_MAX_RECORDS;
 }
+
+// findNeighbor(record, j) for every j below SS_MAX_RECORDS at once: a row of the neighbour table
+// asks for each column.
+struct NeighborRow {
+	explicit NeighborRow(const SS_BssRecord *record)
+	{
+		for (const NeighborEntry *&e : of)
+			e = nullptr;
+		// From the last entry back, so that the first of an index stays.
+		for (size_t k = SS_NEIGHBOR_COUNT; k-- > 0;) {
+			const NeighborEntry &e = record->neighbors[k];
+			if (e.apIndex < SS_MAX_RECORDS)
+				of[e.apIndex] = &e;
+		}
+	}
+
+	const NeighborEntry *of[SS_MAX_RECORDS];
+};
 
 // Names and the country text come from radio frames: they are written escaped, within their field.
 void writeApName(FILE *file, const SS_BssRecord *record);

@@ -130,10 +130,11 @@ void listOverlapCells(FILE *file, const SS_SurveyTable *table)
 	const unsigned count = reportRecordCount(table);
 	for (unsigned i = 0; i < count; i++) {
 		const SS_BssRecord &row = table->records[i];
+		const NeighborRow neighbors(&row);
 		for (unsigned j = 0; j < count; j++) {
 			if (j == i)
 				continue;
-			const NeighborEntry *e = findNeighbor(&row, static_cast<int>(j));
+			const NeighborEntry *e = neighbors.of[j];
 			if (e && table->records[j].channel == row.channel)
 				listCell(file, e, 0);
 		}

@@ -41,6 +41,7 @@ constexpr const char *FOLDERS[] = {"/tmp", "/dev/shm"};
 constexpr char REPORT_NAME[] = "sitesurvey.html";
 constexpr int PROCESS_PAIRS = 5;
 constexpr char COUNT_CELLS[] = "--count-empty-cells";
+constexpr char COUNT_HELD_CELLS[] = "--count-held-empty-cells";
 constexpr char COUNT_REPORT[] = "--count-report";
 constexpr int COUNTED_CELLS = 100000;
 // The depth of the neighbour table's cells in the report.
@@ -364,6 +365,14 @@ extern "C" __attribute__((noinline)) void emptyCells(FILE *file, int n)
 		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
 }
 
+// The same calls while the report's writers hold the stream's lock over them.
+extern "C" __attribute__((noinline)) void heldEmptyCells(FILE *file, int n)
+{
+	const HtmlStreamLock lock(file);
+	for (int i = 0; i < n; i++)
+		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
+}
+
 extern "C" __attribute__((noinline)) void wholeReport(FILE *file)
 {
 	writeReportDocument(file, setup->survey.table());
@@ -378,6 +387,9 @@ int counted(const char *what)
 	if (strcmp(what, COUNT_CELLS) == 0) {
 		tag_depth = CELL_DEPTH;
 		emptyCells(file, COUNTED_CELLS);
+	} else if (strcmp(what, COUNT_HELD_CELLS) == 0) {
+		tag_depth = CELL_DEPTH;
+		heldEmptyCells(file, COUNTED_CELLS);
 	} else {
 		wholeReport(file);
 	}
@@ -429,7 +441,8 @@ BENCHMARK(processPair)
 int main(int argc, char **argv)
 {
 	if (argc == 2 &&
-	    (strcmp(argv[1], COUNT_CELLS) == 0 || strcmp(argv[1], COUNT_REPORT) == 0)) {
+	    (strcmp(argv[1], COUNT_CELLS) == 0 || strcmp(argv[1], COUNT_HELD_CELLS) == 0 ||
+	     strcmp(argv[1], COUNT_REPORT) == 0)) {
 		Setup shared(argv[0]);
 		setup = &shared;
 		return counted(argv[1]);
@@ -438,6 +451,7 @@ int main(int argc, char **argv)
 	Setup shared(argv[0]);
 	setup = &shared;
 	const double cells = callgrindCount(argv[0], COUNT_CELLS, "emptyCells");
+	const double heldCells = callgrindCount(argv[0], COUNT_HELD_CELLS, "heldEmptyCells");
 	const double report = callgrindCount(argv[0], COUNT_REPORT, "wholeReport");
 
 	enterSandbox();
@@ -488,9 +502,9 @@ int main(int argc, char **argv)
 			       range(values(key, "fwrite_wall_ms"), 0).c_str());
 		}
 	if (cells > 0)
-		printf("callgrind: <td %%C>*</td> %.0f instructions a call; the whole report %.1f "
-		       "million\n",
-		       cells / COUNTED_CELLS, report / 1e6);
+		printf("callgrind: <td %%C>*</td> %.0f instructions a call (%.0f under a lock held "
+		       "over the calls); the whole report %.1f million\n",
+		       cells / COUNTED_CELLS, heldCells / COUNTED_CELLS, report / 1e6);
 	else
 		printf("callgrind: not counted (no valgrind)\n");
 	benchmark::Shutdown();

@@ -110,13 +110,14 @@ class CachedTexts
 public:
 	CachedTexts() : sink_(SIZE_MAX, 1 << 20) { fputc('.', sink_.stream()); }
 
-	// True when text came from the cache.
+	// True when text came from the cache. Read as a format, the outermost kind, which starts
+	// the cache afresh when it is full.
 	bool put(FormatCache &cache, const char *text, Filter filter)
 	{
 		restartMarkupFilter();
 		HtmlSink sink(sink_.stream());
 		sink.filter = filter;
-		const CachedSegment *s = cache.find(text, filter, CACHED_TEXT);
+		const CachedSegment *s = cache.find(text, filter, CACHED_FORMAT);
 		return s && cache.emit(sink, *s);
 	}
 	std::string text() { return sink_.text().substr(1); }
@@ -154,3 +155,29 @@ TEST(HtmlFormatCache, TooLongOrTooDeepIsNotKept)
 }
 
 } // namespace
+
+// Class names looked up once per format and depth, while the cache fills and starts afresh
+// between and within calls.
+TEST(HtmlFormatCache, ClassNamesWhileItFills)
+{
+	static const char *const classes[] = {"alpha", "beta", "gamma", "delta", "epsilon"};
+	char *text = nullptr;
+	size_t size = 0;
+	FILE *f = open_memstream(&text, &size);
+	ASSERT_NE(nullptr, f);
+	std::string expected;
+	for (int i = 0; i < 4000; i++) {
+		const int depth = i % 150;
+		const char *a = classes[i % 5];
+		const char *b = classes[i / 3 % 5];
+		tag_state = TEXT;
+		tag_depth = depth;
+		html_fprintf(f, "<td %C><b %C>*</b></td>", a, b);
+		const std::string blanks(2 * (depth + 1), ' ');
+		expected += "\n" + blanks + "<td class=\"" + a + "\">\n" + blanks +
+		            "  <b class=\"" + b + "\">*</b></td>";
+	}
+	fclose(f);
+	EXPECT_EQ(expected, std::string(text, size));
+	free(text);
+}

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The reference formats come from the case tables.
@@ -260,6 +261,36 @@ TEST_F(HtmlFormat, FailedWrites)
 		EXPECT_EQ(-1, html_fprintf(partial.stream(), "%s", text.c_str()));
 		EXPECT_EQ(std::string(length / 2, 'a'), partial.text());
 	}
+}
+
+// A lock held over many calls: the calls in it write as before, another thread waits for the
+// stream until the last lock ends, and a lock on a second stream leaves the first one held.
+TEST_F(HtmlFormat, StreamLockHeldOverCalls)
+{
+	RefusingStream other;
+	const auto lockedElsewhere = [](FILE *stream) {
+		bool locked = false;
+		std::thread([&] {
+			locked = ftrylockfile(stream) != 0;
+			if (!locked)
+				funlockfile(stream);
+		}).join();
+		return locked;
+	};
+	{
+		const HtmlStreamLock lock(sink.stream());
+		EXPECT_EQ(11, html_fprintf(sink.stream(), "<td %C>*</td>", "a"));
+		{
+			const HtmlStreamLock inner(other.stream());
+			EXPECT_EQ(3, html_fprintf(other.stream(), "<b>"));
+		}
+		EXPECT_FALSE(lockedElsewhere(other.stream()));
+		EXPECT_EQ(11, html_fprintf(sink.stream(), "<td %C>*</td>", "a"));
+		EXPECT_TRUE(lockedElsewhere(sink.stream()));
+	}
+	EXPECT_FALSE(lockedElsewhere(sink.stream()));
+	EXPECT_EQ("\n  <td class=\"a\">*</td>\n    <td class=\"a\">*</td>", sink.text());
+	EXPECT_EQ("\n  <b>", other.text());
 }
 
 // The filter's work on a format's text is kept by where the text lies; a format rewritten in
