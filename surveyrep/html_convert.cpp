@@ -14,8 +14,25 @@ constexpr char UPPER_DIGITS[] = "0123456789ABCDEF";
 constexpr char LOWER_DIGITS[] = "0123456789abcdef";
 // Holds the longest number: 32 binary digits of an int, 16 hexadecimal digits of a pointer.
 constexpr int DIGIT_BUFFER = 40;
-constexpr int ID_DIGITS = 10; // of an unsigned int
+constexpr size_t DECIMAL_DIGITS = 10; // of an unsigned int
 constexpr int MAC_LEN = 6;
+// "00" to "99", and "00" to "FF".
+struct PairTable {
+	char text[512];
+};
+
+constexpr PairTable makePairs(unsigned base)
+{
+	PairTable t{};
+	for (unsigned i = 0; i < base * base; i++) {
+		t.text[2 * i] = UPPER_DIGITS[i / base];
+		t.text[2 * i + 1] = UPPER_DIGITS[i % base];
+	}
+	return t;
+}
+
+constexpr PairTable DIGIT_PAIRS = makePairs(10);
+constexpr PairTable HEX_PAIRS = makePairs(16);
 constexpr char VERT_OPEN[] = "<span class=\"vert\">";
 constexpr char VERT_CLOSE[] = "</span>";
 constexpr char VERT_BLANK[] = "&nbsp;";
@@ -96,26 +113,15 @@ bool putNumber(HtmlSink &sink, const Directive &d, char conversion, uintptr_t va
 bool putMac(HtmlSink &sink, const unsigned char *mac, bool separators)
 {
 	char text[3 * MAC_LEN];
-	char *p = text;
-	for (int i = 0; i < MAC_LEN; i++) {
-		if (i > 0 && separators)
-			*p++ = ':';
-		*p++ = UPPER_DIGITS[mac[i] >> 4];
-		*p++ = UPPER_DIGITS[mac[i] & 0xf];
-	}
-	return sink.plain(text, static_cast<size_t>(p - text));
+	return sink.plain(text, static_cast<size_t>(putMacAt(text, mac, separators) - text));
 }
 
 // What html_fprintf(stream, "id=\"I%u\"", number) writes, as a call of its own: uncounted,
 // and its failure is its own.
 void putId(HtmlSink &sink, unsigned number)
 {
-	char text[sizeof ID_OPEN - 1 + ID_DIGITS + 1];
-	char *end = text + sizeof text;
-	*--end = '"';
-	char *start = digitsBefore(end, number, 'u') - (sizeof ID_OPEN - 1);
-	memcpy(start, ID_OPEN, sizeof ID_OPEN - 1);
-	static_cast<void>(sink.plain(start, static_cast<size_t>(text + sizeof text - start)));
+	char text[PLAIN_CONVERSION_ROOM];
+	static_cast<void>(sink.plain(text, static_cast<size_t>(putIdAt(text, number) - text)));
 }
 
 // Decimal digits, saturating rather than overflowing.
@@ -128,6 +134,45 @@ int readNumber(const char *&p)
 }
 
 } // namespace
+
+char *putDecimal(char *to, uint32_t v)
+{
+	// Two digits at a time, backwards into the padded buffer, then copied whole: the room
+	// after to is the caller's.
+	char digits[2 * DECIMAL_DIGITS] = {};
+	char *const end = digits + DECIMAL_DIGITS;
+	char *p = end;
+	for (; v >= 100; v /= 100) {
+		p -= 2;
+		memcpy(p, DIGIT_PAIRS.text + 2 * (v % 100), 2);
+	}
+	if (v >= 10) {
+		p -= 2;
+		memcpy(p, DIGIT_PAIRS.text + 2 * v, 2);
+	} else {
+		*--p = static_cast<char>('0' + v);
+	}
+	memcpy(to, p, DECIMAL_DIGITS);
+	return to + (end - p);
+}
+
+char *putMacAt(char *to, const unsigned char *mac, bool separators)
+{
+	for (int i = 0; i < MAC_LEN; i++) {
+		memcpy(to, HEX_PAIRS.text + 2 * mac[i], 2);
+		to[2] = ':';
+		to += separators ? 3 : 2;
+	}
+	return separators ? to - 1 : to;
+}
+
+char *putIdAt(char *to, unsigned number)
+{
+	memcpy(to, ID_OPEN, sizeof ID_OPEN - 1);
+	to = putDecimal(to + sizeof ID_OPEN - 1, number);
+	*to++ = '"';
+	return to;
+}
 
 bool parseDirective(const char *&p, Directive &d)
 {

@@ -24,6 +24,19 @@ struct Directive {
 // What %C writes before its text, and a quote after it.
 constexpr char CLASS_OPEN[] = "class=\"";
 
+// The longest output of putDecimal, putMacAt and putIdAt.
+constexpr size_t PLAIN_CONVERSION_ROOM = 20;
+
+// The decimal digits of v at to; returns where they end. Each of these writes may use all of
+// PLAIN_CONVERSION_ROOM.
+char *putDecimal(char *to, uint32_t v);
+
+// A MAC address of 6 bytes in upper-case hexadecimal at to, with or without ":".
+char *putMacAt(char *to, const unsigned char *mac, bool separators);
+
+// What %I writes for number: id="I" and its digits, then a quote.
+char *putIdAt(char *to, unsigned number);
+
 // Reads the directive that follows a "%" and leaves p at its conversion character; false when
 // the format ends inside it.
 bool parseDirective(const char *&p, Directive &d);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 TagState tag_state = TEXT;
 int tag_depth = 0;
@@ -46,49 +47,124 @@ int walk(HtmlSink &sink, const char *p, va_list &args, int64_t count)
 	}
 }
 
-// The format through its cached segments while they serve, then walked.
-int walkCached(HtmlSink &sink, const char *format, va_list &args)
+// A text from outside the program's image where it passes the filter unchanged from state and
+// fits before limit: copied at to, returning its end; otherwise null, with nothing written.
+char *putPlainText(char *to, const char *limit, const char *text, TagState state)
 {
-	CachedSegment *s = constantText(format)
-	                           ? formatCache.find(format, sink.filter, CACHED_FORMAT)
-	                           : nullptr;
-	if (!s)
-		return walk(sink, format, args, 0);
+	const bool *pass = PASS_TABLE.pass[0][state];
+	size_t k = 0;
+	while (pass[static_cast<unsigned char>(text[k])])
+		k++;
+	if (text[k] != '\0' || static_cast<size_t>(limit - to) < k)
+		return nullptr;
+	memcpy(to, text, k);
+	return to + k;
+}
+
+// The format through its cached segments while they serve, then walked. While the segments
+// serve, the cursor into the stream's buffer is kept in a local, which the characters written
+// cannot alias; it is stored back before anything else writes. Out of line, so that a call
+// served whole by walkCached sets up none of this.
+__attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, const char *format,
+                                           va_list &args)
+{
+	char *to = sink.cursor();
+	char *limit = sink.limit();
 	CachedSegment *const first = s;
-	if (first->fusedClass) {
-		va_list peek;
-		va_copy(peek, args);
-		const bool fused = formatCache.emitFused(sink, *first, va_arg(peek, const char *));
-		va_end(peek);
-		if (fused) {
-			static_cast<void>(va_arg(args, const char *));
-			return first->runLength + first[1].runLength;
-		}
-	}
 	int64_t count = 0;
 	const CachedSegment *served = nullptr; // the class of the call's one %C, if cached
 	const char *classText = nullptr;
 	for (const char *p = format;; p += s->next, s++) {
-		if (!formatCache.emit(sink, *s))
+		const size_t length = s->outputLength;
+		if (static_cast<size_t>(limit - to) < length + FormatCache::PADDING) {
+			sink.cursor() = to;
 			return walk(sink, p, args, count);
+		}
+		const TagState end = s->end;
+		const int endDepth = s->endDepth;
+		const SegmentConversion how = s->how;
+		copyPadded(to, formatCache.outputOf(s->output), length);
+		to += length;
+		sink.filter = Filter{end, endDepth};
+		// The runs of a format that the cache keeps (255 characters at most) cannot take
+		// count past INT_MAX, nor can a plain conversion: only a text or convert() can.
 		count += s->runLength;
-		if (count > INT_MAX)
-			return overflow();
-		if (s->classText) {
-			// Cells in a row name the same class: it is looked up once.
-			classText = va_arg(args, const char *);
-			served = formatCache.emitLastClass(sink, *s, classText);
-			if (!served) {
-				served = putClassAttribute(sink, classText);
-				if (served)
-					formatCache.noteClass(*s, classText, served);
-			}
-		} else if (!s->conversion) {
+		if (how == FORMAT_END) {
 			// The call of a format of one %C, served from the cache whole.
-			if (s == first + 1 && first->classText && served && !first->fusedClass)
+			if (s == first + 1 && first->how == CLASS_TEXT && served &&
+			    !first->fusedClass)
 				formatCache.fuse(*first, *served, classText);
+			sink.cursor() = to;
 			return static_cast<int>(count);
+		}
+		if (how == CLASS_TEXT) {
+			// Cells in a row name the same class: it is looked up once.
+			const char *text = va_arg(args, const char *);
+			classText = text;
+			const CachedSegment *c = text == s->lastClass
+			                                 ? &formatCache.segment(s->lastClassSegment)
+			                                 : nullptr;
+			if (c && static_cast<size_t>(limit - to) >=
+			                 c->outputLength + FormatCache::PADDING) {
+				const TagState classEnd = c->end;
+				const int classDepth = c->endDepth;
+				const size_t classLength = c->outputLength;
+				copyPadded(to, formatCache.outputOf(c->output), classLength);
+				to += classLength;
+				served = c;
+				if (classEnd == end && classDepth == endDepth)
+					continue;
+				sink.filter = Filter{classEnd, classDepth};
+			} else {
+				sink.cursor() = to;
+				c = putClassAttribute(sink, text);
+				served = c;
+				if (c)
+					formatCache.noteClass(*s, text, c);
+				to = sink.cursor();
+				limit = sink.limit();
+			}
+		} else if (how != CONVERT && how != PLAIN_TEXT &&
+		           static_cast<size_t>(limit - to) >= PLAIN_CONVERSION_ROOM) {
+			char *const start = to;
+			if (how == PLAIN_SIGNED) {
+				const int v = va_arg(args, int);
+				if (v < 0)
+					*to++ = '-';
+				to = putDecimal(to, v < 0 ? 0u - static_cast<unsigned>(v)
+				                          : static_cast<unsigned>(v));
+			} else if (how == PLAIN_UNSIGNED) {
+				to = putDecimal(to, static_cast<unsigned>(va_arg(args, int)));
+			} else if (how == PLAIN_MAC) {
+				to = putMacAt(to, va_arg(args, const unsigned char *),
+				              !s->directive.alternate);
+			} else {
+				to = putIdAt(to,
+				             va_arg(args, unsigned)); // uncounted, as its own call
+				continue;
+			}
+			count += to - start;
+			continue;
+		} else if (how == PLAIN_TEXT) {
+			const char *text = va_arg(args, const char *);
+			char *const plain =
+			        constantText(text) ? nullptr : putPlainText(to, limit, text, end);
+			if (plain) {
+				count += plain - to;
+				to = plain;
+				if (count > INT_MAX)
+					return overflow();
+				continue;
+			}
+			sink.cursor() = to;
+			const char *const stop = putText(sink, text);
+			if (!stop)
+				return -1;
+			count += stop - text;
+			to = sink.cursor();
+			limit = sink.limit();
 		} else {
+			sink.cursor() = to;
 			bool ok;
 			if (s->directive.starWidth || s->directive.starPrecision) {
 				Directive d = s->directive;
@@ -99,12 +175,43 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 			}
 			if (!ok)
 				return -1;
-			if (count > INT_MAX)
-				return overflow();
+			to = sink.cursor();
+			limit = sink.limit();
 		}
-		if (sink.filter.state != s->end || sink.filter.depth != s->endDepth)
+		if (count > INT_MAX)
+			return overflow();
+		if (sink.filter.state != end || sink.filter.depth != endDepth) {
+			sink.cursor() = to;
 			return walk(sink, p + s->next, args, count);
+		}
 	}
+}
+
+// The format from the cache, and a format of one %C whose whole call is kept for its class text
+// copied in one piece: the report's empty neighbour cell, kept apart from the segments' walk
+// so that its call saves what that walk sets up.
+int walkCached(HtmlSink &sink, const char *format, va_list &args)
+{
+	CachedSegment *s = constantText(format)
+	                           ? formatCache.find(format, sink.filter, CACHED_FORMAT)
+	                           : nullptr;
+	if (!s)
+		return walk(sink, format, args, 0);
+	if (s->fusedClass) {
+		va_list peek;
+		va_copy(peek, args);
+		const char *text = va_arg(peek, const char *);
+		va_end(peek);
+		const size_t length = s->fusedLength;
+		if (text == s->fusedClass && sink.room() >= length + FormatCache::PADDING) {
+			static_cast<void>(va_arg(args, const char *));
+			copyPadded(sink.cursor(), formatCache.outputOf(s->fused), length);
+			sink.cursor() += length;
+			sink.filter = Filter{s[1].end, s[1].endDepth};
+			return s->runLength + s[1].runLength;
+		}
+	}
+	return walkSegments(sink, s, format, args);
 }
 
 // The character reference that html_puttext writes for c, or null where c stands as it is.

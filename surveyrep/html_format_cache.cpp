@@ -6,6 +6,38 @@
 
 FormatCache formatCache;
 
+namespace
+{
+
+SegmentConversion segmentConversion(const Directive &d, char conversion, TagState at)
+{
+	if (d.starWidth || d.starPrecision)
+		return CONVERT;
+	if (conversion == 'C')
+		return CLASS_TEXT;
+	if (conversion == 's')
+		return PLAIN_TEXT;
+	if (at != TEXT && at != IN_TAG)
+		return CONVERT;
+	const bool bare =
+	        !d.plus && !d.blank && d.width == 0 && d.precision == 0 && d.length != 'h';
+	switch (conversion) {
+	case 'd':
+	case 'i':
+		return bare ? PLAIN_SIGNED : CONVERT;
+	case 'u':
+		return bare ? PLAIN_UNSIGNED : CONVERT;
+	case 'I':
+		return PLAIN_ID;
+	case 'm':
+		return PLAIN_MAC;
+	default:
+		return CONVERT;
+	}
+}
+
+} // namespace
+
 // A text not kept yet: it takes the free slot that its probe ends at.
 CachedSegment *FormatCache::add(const char *text, Filter filter, CachedKind kind)
 {
@@ -97,7 +129,7 @@ CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, Cache
 		if (!parseDirective(q, s.directive))
 			break;
 		s.conversion = *q;
-		s.classText = *q == 'C' && !s.directive.starWidth && !s.directive.starPrecision;
+		s.how = segmentConversion(s.directive, *q, s.end);
 		p = q + 1;
 		s.next = static_cast<uint16_t>(p - run);
 	}

@@ -16,10 +16,24 @@
 // then the directive after it. The first run starts where the call does; each later one where
 // the run before it ends, as an argument without markup leaves the filter. A call whose filter
 // stands elsewhere, or whose stream's buffer lacks the room, walks the rest itself.
+// How the directive after a run is written. Most of the report's are plain: no stars, and for
+// numbers no flags, width, precision or "h", after a run that ends in text or inside a tag, where
+// their characters pass the filter as they are. Those go straight into the stream's buffer.
+enum SegmentConversion : uint8_t {
+	FORMAT_END,     // none: the format ends after the run
+	CONVERT,        // through convert()
+	CLASS_TEXT,     // %C: the report's most frequent directive
+	PLAIN_SIGNED,   // %d, %i
+	PLAIN_UNSIGNED, // %u
+	PLAIN_ID,       // %I
+	PLAIN_MAC,      // %m, %#m
+	PLAIN_TEXT,     // %s
+};
+
 struct CachedSegment {
 	TagState end;
-	char conversion;       // 0: the text ends after the run
-	bool classText;        // %C without "*": the report's most frequent directive
+	char conversion; // 0: the text ends after the run
+	SegmentConversion how;
 	const char *lastClass; // its text in the call before, and that text's segment
 	uint32_t lastClassSegment;
 	int16_t endDepth;
@@ -39,43 +53,30 @@ struct CachedSegment {
 // a class attribute, which %C writes as class="text".
 enum CachedKind : uint32_t { CACHED_TEXT, CACHED_FORMAT, CACHED_CLASS };
 
+// Copies n bytes of a run kept in the pool, in pieces of 64 (most runs at once): the pool is read
+// this far past a run's output, and the destination written so.
+constexpr size_t RUN_PADDING = 64;
+
+inline void copyPadded(char *to, const char *from, size_t n)
+{
+	memcpy(to, from, RUN_PADDING);
+	for (size_t i = RUN_PADDING; i < n; i += RUN_PADDING)
+		memcpy(to + i, from + i, RUN_PADDING);
+}
+
 class FormatCache
 {
 public:
-	// The pool is read this far past a run's output, and the stream's buffer written so.
-	static constexpr size_t PADDING = 64;
+	static constexpr size_t PADDING = RUN_PADDING;
 
-	// The class attribute of segment s's %C, where text is the one its call before wrote,
-	// kept from the filter where s ends, and the buffer has room for it.
-	const CachedSegment *emitLastClass(HtmlSink &sink, const CachedSegment &s,
-	                                   const char *text) const
-	{
-		const CachedSegment *c = segments_ + s.lastClassSegment;
-		return text == s.lastClass && emit(sink, *c) ? c : nullptr;
-	}
+	const char *outputOf(uint16_t at) const { return output_ + at; }
+	const CachedSegment &segment(uint32_t i) const { return segments_[i]; }
 
 	// The whole call of a format of one %C (first, its first segment, whose %C wrote text as
 	// the segment c), kept where the pool has room.
 	void fuse(CachedSegment &first, const CachedSegment &c, const char *text);
 
-	// The call of first's format whose %C writes text, where it is kept so and the buffer has
-	// room for it.
-	bool emitFused(HtmlSink &sink, const CachedSegment &first, const char *text) const
-	{
-		if (text != first.fusedClass || sink.room() < first.fusedLength + PADDING)
-			return false;
-		char *to = sink.cursor();
-		const char *from = output_ + first.fused;
-		memcpy(to, from, PADDING);
-		for (size_t i = PADDING; i < first.fusedLength; i += PADDING)
-			memcpy(to + i, from + i, PADDING);
-		sink.cursor() = to + first.fusedLength;
-		sink.filter.state = (&first)[1].end;
-		sink.filter.depth = (&first)[1].endDepth;
-		return true;
-	}
-
-	// Notes the segment that text was found as, for emitLastClass.
+	// Notes the segment that text was found as, for the next call's %C of segment s.
 	void noteClass(CachedSegment &s, const char *text, const CachedSegment *found)
 	{
 		s.lastClass = text;
@@ -110,12 +111,8 @@ public:
 	{
 		if (sink.room() < s.outputLength + PADDING)
 			return false;
-		char *to = sink.cursor();
-		const char *from = output_ + s.output;
-		memcpy(to, from, PADDING); // most runs at once
-		for (size_t i = PADDING; i < s.outputLength; i += PADDING)
-			memcpy(to + i, from + i, PADDING);
-		sink.cursor() = to + s.outputLength;
+		copyPadded(sink.cursor(), output_ + s.output, s.outputLength);
+		sink.cursor() += s.outputLength;
 		sink.filter.state = s.end;
 		sink.filter.depth = s.endDepth;
 		return true;

@@ -52,6 +52,7 @@ public:
 		return static_cast<size_t>(stream_->_IO_write_end - stream_->_IO_write_ptr);
 	}
 	char *&cursor() { return stream_->_IO_write_ptr; }
+	char *limit() const { return stream_->_IO_write_end; }
 
 	// One character through the filter.
 	bool put(unsigned char c)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 		int (*calls)(FILE *);
 	};
 	static int stored;
+	// Texts from outside the program's image, which the cache does not keep.
+	static char plainName[] = "Caf\xc3\xa9 AP-7";
+	static char markupName[] = "a<b>\nc</b>d";
 	const Case cases[] = {
 	        {"empty neighbour cell", TEXT, 5,
 	         [](FILE *f) { return html_fprintf(f, "<td %C>*</td>", "columnData"); }},
@@ -82,6 +86,16 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 	         [](FILE *f) {
 		         return html_fprintf(f, "<table %C id=\"M%#m\">%m%V</table>", "bTable", MAC,
 		                             MAC, "a b");
+	         }},
+	        {"numbers written in place, at their limits", TEXT, 1,
+	         [](FILE *f) {
+		         return html_fprintf(f, "<p %I>%d|%i|%u|%u|%d</p><q>%d%u", 4294967295u,
+		                             INT_MIN, -7, 0u, 4294967295u, 0, INT_MAX, 10u);
+	         }},
+	        {"texts from outside, plain and with markup", TEXT, 2,
+	         [](FILE *f) {
+		         return html_fprintf(f, "<th><a>%s</a>%s<i %s>%s</i></th>", plainName,
+		                             markupName, plainName, plainName);
 	         }},
 	        {"negative depth", TEXT, -2, [](FILE *f) { return html_fprintf(f, "</x><y>z"); }},
 	        {"deeper than it keeps", TEXT, 5000,
