@@ -76,7 +76,7 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 	const char *classText = nullptr;
 	for (const char *p = format;; p += s->next, s++) {
 		const size_t length = s->outputLength;
-		if (static_cast<size_t>(limit - to) < length + FormatCache::PADDING) {
+		if (static_cast<size_t>(limit - to) < length + RUN_PADDING) {
 			sink.cursor() = to;
 			return walk(sink, p, args, count);
 		}
@@ -104,8 +104,7 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 			const CachedSegment *c = text == s->lastClass
 			                                 ? &formatCache.segment(s->lastClassSegment)
 			                                 : nullptr;
-			if (c && static_cast<size_t>(limit - to) >=
-			                 c->outputLength + FormatCache::PADDING) {
+			if (c && static_cast<size_t>(limit - to) >= c->outputLength + RUN_PADDING) {
 				const TagState classEnd = c->end;
 				const int classDepth = c->endDepth;
 				const size_t classLength = c->outputLength;
@@ -203,7 +202,7 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args)
 		const char *text = va_arg(peek, const char *);
 		va_end(peek);
 		const size_t length = s->fusedLength;
-		if (text == s->fusedClass && sink.room() >= length + FormatCache::PADDING) {
+		if (text == s->fusedClass && sink.room() >= length + RUN_PADDING) {
 			static_cast<void>(va_arg(args, const char *));
 			copyPadded(sink.cursor(), formatCache.outputOf(s->fused), length);
 			sink.cursor() += length;

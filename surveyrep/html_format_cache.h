@@ -67,8 +67,6 @@ inline void copyPadded(char *to, const char *from, size_t n)
 class FormatCache
 {
 public:
-	static constexpr size_t PADDING = RUN_PADDING;
-
 	const char *outputOf(uint16_t at) const { return output_ + at; }
 	const CachedSegment &segment(uint32_t i) const { return segments_[i]; }
 
@@ -109,7 +107,7 @@ public:
 	// written, otherwise.
 	bool emit(HtmlSink &sink, const CachedSegment &s) const
 	{
-		if (sink.room() < s.outputLength + PADDING)
+		if (sink.room() < s.outputLength + RUN_PADDING)
 			return false;
 		copyPadded(sink.cursor(), output_ + s.output, s.outputLength);
 		sink.cursor() += s.outputLength;
@@ -160,7 +158,7 @@ private:
 
 	Entry entries_[ENTRIES] = {};
 	Last last_[CACHED_CLASS + 1] = {}; // the entry found last, of each kind
-	char output_[POOL + PADDING] = {};
+	char output_[POOL + RUN_PADDING] = {};
 	CachedSegment segments_[SEGMENTS];
 	size_t used_ = 0;
 	size_t outputUsed_ = 0;
