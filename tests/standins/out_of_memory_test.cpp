@@ -1,14 +1,13 @@
 // The libhalyx stand-in when memory runs out: every allocation from the nth on fails, for each n
 // until the survey starts. Each failed start says so and returns -1; none ends the process.
 #include "platform/site_survey.h"
+#include "tests/support/failing_allocator.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 
 namespace
@@ -16,19 +15,6 @@ namespace
 
 // How many more allocations succeed; negative: all of them.
 std::atomic<long> allocationsLeft{-1};
-
-void *allocate(size_t size)
-{
-	long left = allocationsLeft.load();
-	while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
-	}
-	if (left == 0)
-		throw std::bad_alloc();
-	void *p = malloc(size != 0 ? size : 1);
-	if (!p)
-		throw std::bad_alloc();
-	return p;
-}
 
 // Every kind of nesting that the format has, and a parse error's text to build.
 constexpr char SURVEY[] = R"({"ssid": "Ward", "sweepTotal": 4, "accessPoints": [
@@ -42,52 +28,13 @@ constexpr char SURVEY[] = R"({"ssid": "Ward", "sweepTotal": 4, "accessPoints": [
 
 } // namespace
 
-void *operator new(size_t size)
+// Every allocation from the one allocationsLeft reaches 0 at fails, of either form.
+bool allocationFails(bool)
 {
-	return allocate(size);
-}
-
-void *operator new[](size_t size)
-{
-	return allocate(size);
-}
-
-void *operator new(size_t size, const std::nothrow_t &) noexcept
-{
-	try {
-		return allocate(size);
-	} catch (const std::bad_alloc &) {
-		return nullptr;
+	long left = allocationsLeft.load();
+	while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
 	}
-}
-
-void *operator new[](size_t size, const std::nothrow_t &) noexcept
-{
-	try {
-		return allocate(size);
-	} catch (const std::bad_alloc &) {
-		return nullptr;
-	}
-}
-
-void operator delete(void *p) noexcept
-{
-	free(p);
-}
-
-void operator delete[](void *p) noexcept
-{
-	free(p);
-}
-
-void operator delete(void *p, size_t) noexcept
-{
-	free(p);
-}
-
-void operator delete[](void *p, size_t) noexcept
-{
-	free(p);
+	return left == 0;
 }
 
 namespace

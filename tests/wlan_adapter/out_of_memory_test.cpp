@@ -1,20 +1,12 @@
 // Allocation failure on the adapter road: every allocation there takes the nothrow forms, which
 // this test binary replaces so that one chosen allocation fails.
+#include "tests/support/failing_allocator.h"
 #include "tests/wlan_adapter/fake_driver.h"
 #include "wlan_adapter/adapter_registry.h"
 #include "wlan_adapter/os_abstraction.h"
 #include "wlan_adapter/results.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-// The replacements below are the malloc and free pairs that GCC takes for mismatched ones (GCC 11
-// on; an older one knows no such warning and would stop on the pragma).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 
 namespace
 {
@@ -23,67 +15,19 @@ constexpr int NEVER = -1;
 // Nothrow allocations still to succeed before one fails; NEVER while none is to fail.
 int allowedAllocations = NEVER;
 
-void *allocate(size_t size)
-{
-	return malloc(size != 0 ? size : 1);
-}
-
-void *allocateUnlessFailing(size_t size)
-{
-	if (allowedAllocations == 0) {
-		allowedAllocations = NEVER;
-		return nullptr;
-	}
-	if (allowedAllocations > 0)
-		allowedAllocations--;
-	return allocate(size);
-}
-
 } // namespace
 
-// Every form over malloc and free, so that the sanitizers see matching pairs.
-void *operator new(size_t size)
+// One nothrow allocation fails, the one allowedAllocations counts down to; then none.
+bool allocationFails(bool nothrow)
 {
-	void *p = allocate(size);
-	if (p == nullptr)
-		throw std::bad_alloc();
-	return p;
-}
-void *operator new[](size_t size)
-{
-	return operator new(size);
-}
-void *operator new(size_t size, const std::nothrow_t &) noexcept
-{
-	return allocateUnlessFailing(size);
-}
-void *operator new[](size_t size, const std::nothrow_t &) noexcept
-{
-	return allocateUnlessFailing(size);
-}
-void operator delete(void *p) noexcept
-{
-	free(p);
-}
-void operator delete[](void *p) noexcept
-{
-	free(p);
-}
-void operator delete(void *p, size_t) noexcept
-{
-	free(p);
-}
-void operator delete[](void *p, size_t) noexcept
-{
-	free(p);
-}
-void operator delete(void *p, const std::nothrow_t &) noexcept
-{
-	free(p);
-}
-void operator delete[](void *p, const std::nothrow_t &) noexcept
-{
-	free(p);
+	if (!nothrow || allowedAllocations == NEVER)
+		return false;
+	if (allowedAllocations == 0) {
+		allowedAllocations = NEVER;
+		return true;
+	}
+	allowedAllocations--;
+	return false;
 }
 
 namespace
