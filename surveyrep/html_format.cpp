@@ -138,8 +138,8 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 				to = putMacAt(to, va_arg(args, const unsigned char *),
 				              !s->directive.alternate);
 			} else {
-				to = putIdAt(to,
-				             va_arg(args, unsigned)); // uncounted, as its own call
+				// Uncounted, as a call of its own.
+				to = putIdAt(to, va_arg(args, unsigned));
 				continue;
 			}
 			count += to - start;
