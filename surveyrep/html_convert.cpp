@@ -38,13 +38,29 @@ constexpr char VERT_CLOSE[] = "</span>";
 constexpr char VERT_BLANK[] = "&nbsp;";
 constexpr char ID_OPEN[] = "id=\"I";
 
-// With the base a constant the divisions become multiplications: ids are much of the report.
+// With the base a constant the divisions become shifts.
 template <unsigned Base> char *digitsOf(char *end, uintptr_t value, const char *digitSet)
 {
 	do {
 		*--end = digitSet[value % Base];
 		value /= Base;
 	} while (value != 0);
+	return end;
+}
+
+// The decimal digits of v, two at a time, ending at end; returns where they start.
+char *decimalBefore(char *end, uint32_t v)
+{
+	for (; v >= 100; v /= 100) {
+		end -= 2;
+		memcpy(end, DIGIT_PAIRS.text + 2 * (v % 100), 2);
+	}
+	if (v >= 10) {
+		end -= 2;
+		memcpy(end, DIGIT_PAIRS.text + 2 * v, 2);
+	} else {
+		*--end = static_cast<char>('0' + v);
+	}
 	return end;
 }
 
@@ -61,8 +77,8 @@ char *digitsBefore(char *end, uintptr_t value, char conversion)
 		return digitsOf<16>(end, value, UPPER_DIGITS);
 	case 'b':
 		return digitsOf<2>(end, value, UPPER_DIGITS);
-	default:
-		return digitsOf<10>(end, value, UPPER_DIGITS);
+	default: // "d", "i" and "u", whose values are of 32 bits
+		return decimalBefore(end, static_cast<uint32_t>(value));
 	}
 }
 
@@ -137,21 +153,10 @@ int readNumber(const char *&p)
 
 char *putDecimal(char *to, uint32_t v)
 {
-	// Two digits at a time, backwards into the padded buffer, then copied whole: the room
-	// after to is the caller's.
+	// Backwards into the padded buffer, then copied whole: the room after to is the caller's.
 	char digits[2 * DECIMAL_DIGITS] = {};
 	char *const end = digits + DECIMAL_DIGITS;
-	char *p = end;
-	for (; v >= 100; v /= 100) {
-		p -= 2;
-		memcpy(p, DIGIT_PAIRS.text + 2 * (v % 100), 2);
-	}
-	if (v >= 10) {
-		p -= 2;
-		memcpy(p, DIGIT_PAIRS.text + 2 * v, 2);
-	} else {
-		*--p = static_cast<char>('0' + v);
-	}
+	const char *p = decimalBefore(end, v);
 	memcpy(to, p, DECIMAL_DIGITS);
 	return to + (end - p);
 }
