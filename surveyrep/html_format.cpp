@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 TagState tag_state = TEXT;
@@ -309,4 +310,52 @@ int html_puttext(FILE *stream, const char *text, size_t maxLen)
 		i = k + 1;
 	}
 	return count > INT_MAX ? overflow() : static_cast<int>(count);
+}
+
+HtmlRepeat::~HtmlRepeat()
+{
+	if (memory_)
+		fclose(memory_);
+	free(bytes_);
+}
+
+bool HtmlRepeat::copied(FILE *stream)
+{
+	if (!kept_ || tag_state != fromState_ || tag_depth != fromDepth_)
+		return false;
+	HtmlSink sink(stream);
+	sink.write(bytes_, size_);
+	sink.filter = Filter{toState_, toDepth_};
+	return true;
+}
+
+// One memory stream serves every markup kept: written again from its start, it holds as many
+// bytes as were written since, once flushed.
+FILE *HtmlRepeat::startKeeping()
+{
+	fromState_ = tag_state;
+	fromDepth_ = tag_depth;
+	if (memory_)
+		rewind(memory_);
+	else
+		memory_ = open_memstream(&bytes_, &size_);
+	return memory_;
+}
+
+// The filter goes back to where the calls started, so that the copy follows.
+bool HtmlRepeat::kept()
+{
+	toState_ = tag_state;
+	toDepth_ = tag_depth;
+	tag_state = fromState_;
+	tag_depth = fromDepth_;
+	if (fflush(memory_) != 0 || ferror(memory_)) {
+		fclose(memory_);
+		memory_ = nullptr;
+		free(bytes_);
+		bytes_ = nullptr;
+		return false;
+	}
+	kept_ = true;
+	return true;
 }

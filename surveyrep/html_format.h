@@ -49,6 +49,53 @@ private:
 	FILE *before_; // the stream held before, if any
 };
 
+// The markup that a writer's formatter calls put out, kept the first time to be copied where it
+// comes again: for a part of the report that repeats word for word (the neighbour table's header
+// rows, label cells and empty cells). The copy is made only where the filter stands as it stood
+// when the markup was kept, so that it is what the calls would write; elsewhere, and where there
+// was no memory to keep it, the calls write. A failed write shows in the stream's error flag.
+class HtmlRepeat
+{
+public:
+	HtmlRepeat() = default;
+	~HtmlRepeat();
+	HtmlRepeat(const HtmlRepeat &) = delete;
+	HtmlRepeat &operator=(const HtmlRepeat &) = delete;
+
+	// What write(stream) writes, on stream.
+	template <typename Write> void put(FILE *stream, Write &&write)
+	{
+		if (copied(stream))
+			return;
+		if (!kept_) {
+			FILE *memory = startKeeping();
+			if (memory) {
+				write(memory);
+				if (kept() && copied(stream))
+					return;
+			}
+		}
+		write(stream);
+	}
+
+	// The markup kept is let go: the next put keeps its writer's anew.
+	void forget() { kept_ = false; }
+
+private:
+	bool copied(FILE *stream);
+	FILE *startKeeping();
+	bool kept();
+
+	FILE *memory_ = nullptr; // where the markup is kept, open while this lives
+	char *bytes_ = nullptr;
+	size_t size_ = 0;
+	bool kept_ = false;
+	TagState fromState_ = TEXT;
+	int fromDepth_ = 0;
+	TagState toState_ = TEXT;
+	int toDepth_ = 0;
+};
+
 // Hands text that came from outside (names from radio frames) to the filter with &, <, > and "
 // as character references, so that it can add no markup; reads at most maxLen bytes of it.
 // Returns the characters handed to the filter, or -1 once a write failed.

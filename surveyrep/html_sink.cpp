@@ -27,12 +27,24 @@ HtmlStreamLock::~HtmlStreamLock()
 	funlockfile(stream_);
 }
 
+// What fits the buffer goes in at once; the byte after it makes the stream flush.
 bool HtmlSink::writeEach(const char *s, size_t n, bool watched)
 {
-	for (size_t i = 0; i < n; i++)
-		if (putc_unlocked(s[i], stream_) == EOF && (watched || __fbufsize(stream_) > 1))
+	for (;;) {
+		const size_t fit = room() < n ? room() : n;
+		if (fit > 0) {
+			memcpy(cursor(), s, fit);
+			cursor() += fit;
+			s += fit;
+			n -= fit;
+		}
+		if (n == 0)
+			return true;
+		if (putc_unlocked(*s, stream_) == EOF && (watched || __fbufsize(stream_) > 1))
 			return false;
-	return true;
+		s++;
+		n--;
+	}
 }
 
 const char *HtmlSink::run(const char *s, bool format)
