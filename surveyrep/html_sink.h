@@ -14,9 +14,10 @@ extern FILE *heldStream;
 // Holds the stream's lock and the filter's state for one call. Bytes go straight into the
 // stream's buffer while it has room for them, as glibc's putc_unlocked puts a character there;
 // otherwise what fits, and each byte that finds the buffer full through putc_unlocked, so that
-// the character whose write the stream refuses is known: on an unbuffered stream the character itself, on a buffered one the one
-// whose write made the stream flush and the flush failed. A refused write fails the call where
-// the filter watches it, and on a buffered stream always, since its flush lost earlier output.
+// the character whose write the stream refuses is known: on an unbuffered stream the character
+// itself, on a buffered one the one whose write made the stream flush and the flush failed. A
+// refused write fails the call where the filter watches it, and on a buffered stream always, since
+// its flush lost earlier output.
 class HtmlSink
 {
 public:

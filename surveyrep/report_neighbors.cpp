@@ -74,8 +74,9 @@ void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 		html_fprintf(file, "<tr>");
 		for (unsigned j = 0; j < count;) {
 			if (j % LABEL_PERIOD == 0)
-				label.put(file,
-				          [row](FILE *f) { writeApLink(f, CLASS_ROW_HEADING, row); });
+				label.put(file, [row](FILE *f) {
+					writeApLink(f, CLASS_ROW_HEADING, row);
+				});
 			if (neighbors.of[j]) {
 				writeNeighborCell(file, table, own, neighbors.of[j]);
 				j++;
