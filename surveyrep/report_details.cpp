@@ -34,15 +34,15 @@ void closeValueRow(FILE *file)
 	html_fprintf(file, "</td></tr>");
 }
 
+// A row of one value, written in one call: format is VALUE_ROW(the value's directives).
+#define VALUE_ROW(value) "<tr %C><th %C>%s</th><td %C %I>" value "</td></tr>"
+
+template <typename... Values>
 void valueRow(FILE *file, ReportClass row, const char *heading, const void *field,
-              const char *format, ...)
+              const char *format, Values... values)
 {
-	openValueRow(file, row, heading, field);
-	va_list args;
-	va_start(args, format);
-	html_vfprintf(file, format, args);
-	va_end(args);
-	closeValueRow(file);
+	html_fprintf(file, format, className(row), className(CLASS_ROW_HEADING), heading,
+	             className(CLASS_ROW_DATA), cellId(field, 0), values...);
 }
 
 enum WarningArgument { NO_ARGUMENT, BEACON_INTERVAL, DTIM_PERIOD, COUNTRY_TEXT };
@@ -257,52 +257,53 @@ void writeApDetails(FILE *file, const SS_BssRecord *record)
 	openValueRow(file, CLASS_AP_NAME, "AP:", r->apName);
 	writeApName(file, r);
 	closeValueRow(file);
-	valueRow(file, CLASS_MAC_ADDR, "MAC:", r->bssid, "%m", r->bssid);
-	valueRow(file, CLASS_SWEEP_COUNT, "Observation Count:", &r->observationCount, "%u",
-	         r->observationCount);
-	valueRow(file, CLASS_CHANNEL, "Channel - Frequency:", &r->channel, "%u - %uhz", r->channel,
-	         r->frequency);
+	valueRow(file, CLASS_MAC_ADDR, "MAC:", r->bssid, VALUE_ROW("%m"), r->bssid);
+	valueRow(file, CLASS_SWEEP_COUNT, "Observation Count:", &r->observationCount,
+	         VALUE_ROW("%u"), r->observationCount);
+	valueRow(file, CLASS_CHANNEL, "Channel - Frequency:", &r->channel, VALUE_ROW("%u - %uhz"),
+	         r->channel, r->frequency);
 	openValueRow(file, CLASS_COUNTRY, "Country:", r->countryString);
 	if (r->flags & SS_FLAG_COUNTRY)
 		writeCountry(file, r);
 	else
 		html_fprintf(file, "%s", UNKNOWN_COUNTRY);
 	closeValueRow(file);
-	valueRow(file, CLASS_BEACON_INTERVAL, "Beacon Interval:", &r->beaconInterval, "%u",
-	         r->beaconInterval);
-	valueRow(file, CLASS_DTIM_PERIOD, "DTIM Period:", &r->dtimPeriod, "%u", r->dtimPeriod);
-	valueRow(file, CLASS_RSSI, "RSSI Range [Lo Hi]:", &r->rssiLowest, "[%d %d]", r->rssiLowest,
-	         r->rssiHighest);
-	valueRow(file, CLASS_BSS_LOST_COUNT, "BSS Lost Count:", &r->bssLostCount, "%u",
+	valueRow(file, CLASS_BEACON_INTERVAL, "Beacon Interval:", &r->beaconInterval,
+	         VALUE_ROW("%u"), r->beaconInterval);
+	valueRow(file, CLASS_DTIM_PERIOD, "DTIM Period:", &r->dtimPeriod, VALUE_ROW("%u"),
+	         r->dtimPeriod);
+	valueRow(file, CLASS_RSSI, "RSSI Range [Lo Hi]:", &r->rssiLowest, VALUE_ROW("[%d %d]"),
+	         r->rssiLowest, r->rssiHighest);
+	valueRow(file, CLASS_BSS_LOST_COUNT, "BSS Lost Count:", &r->bssLostCount, VALUE_ROW("%u"),
 	         r->bssLostCount);
 	if (r->flags & SS_FLAG_QBSS_LOAD) {
-		valueRow(file, CLASS_CU, "Channel Utilization:", &r->channelUtilization, "%u",
-		         r->channelUtilization);
-		valueRow(file, CLASS_STATION_COUNT, "Station Count:", &r->stationCount, "%u",
-		         r->stationCount);
+		valueRow(file, CLASS_CU, "Channel Utilization:", &r->channelUtilization,
+		         VALUE_ROW("%u"), r->channelUtilization);
+		valueRow(file, CLASS_STATION_COUNT, "Station Count:", &r->stationCount,
+		         VALUE_ROW("%u"), r->stationCount);
 		valueRow(file, CLASS_AAC, "Available Admission Capacity:", &r->admissionCapacity,
-		         "%u", r->admissionCapacity);
+		         VALUE_ROW("%u"), r->admissionCapacity);
 	}
 
 	writeRateRow(file, &r->basicRateMap, "Basic Rates:");
 	writeRateRow(file, &r->optionalRateMap, "Optional Rates:");
 	writeSecurityRows(file, r);
 
-	valueRow(file, CLASS_PROXY_ARP, "Proxy ARP supported:", &r->proxyArp, "%s",
+	valueRow(file, CLASS_PROXY_ARP, "Proxy ARP supported:", &r->proxyArp, VALUE_ROW("%s"),
 	         yesOrNo(r->proxyArp));
-	valueRow(file, CLASS_WMM_SUPPORTED, "WMM Supported:", &r->wmmSupported, "%s",
+	valueRow(file, CLASS_WMM_SUPPORTED, "WMM Supported:", &r->wmmSupported, VALUE_ROW("%s"),
 	         yesOrNo(r->wmmSupported));
-	valueRow(file, CLASS_QUORL_VER_NUM, "Quorl Version Number:", &r->quorlVersion, "%u",
-	         r->quorlVersion);
+	valueRow(file, CLASS_QUORL_VER_NUM, "Quorl Version Number:", &r->quorlVersion,
+	         VALUE_ROW("%u"), r->quorlVersion);
 	if (r->flags & SS_FLAG_QUORL_POWER)
 		valueRow(file, CLASS_QUORL_POWER, "Quorl Power Maximum in dBm:", &r->quorlPower,
-		         "%u", r->quorlPower);
+		         VALUE_ROW("%u"), r->quorlPower);
 	if (r->flags & SS_FLAG_POWER_CONSTRAINT)
 		valueRow(file, CLASS_DOT11H_POWER, "802.11 Power Constraint:", &r->powerConstraint,
-		         "%u", r->powerConstraint);
+		         VALUE_ROW("%u"), r->powerConstraint);
 	if (r->wmmSupported)
-		valueRow(file, CLASS_UAPSD_SUPPORTED, "U-APSD Supported:", &r->uapsdSupported, "%s",
-		         yesOrNo(r->uapsdSupported));
+		valueRow(file, CLASS_UAPSD_SUPPORTED, "U-APSD Supported:", &r->uapsdSupported,
+		         VALUE_ROW("%s"), yesOrNo(r->uapsdSupported));
 	html_fprintf(file, "</table>\n");
 	if (r->wmmSupported)
 		writeAcTable(file, r);
