@@ -293,6 +293,60 @@ TEST_F(HtmlFormat, StreamLockHeldOverCalls)
 	EXPECT_EQ("\n  <b>", other.text());
 }
 
+// Kept markup is copied where the filter stands as it stood when the markup was kept, and leaves
+// it where the calls left it; elsewhere the calls write, and once forgotten it is kept anew. The
+// cell's number tells a copy from a call.
+TEST_F(HtmlFormat, RepeatCopiesWhereTheFilterStandsAlike)
+{
+	int calls = 0;
+	const auto cell = [&calls](FILE *f) {
+		calls++;
+		html_fprintf(f, "<td %C>%d</td>", "c", calls);
+	};
+	HtmlRepeat repeat;
+	repeat.put(sink.stream(), cell);
+	repeat.put(sink.stream(), cell);
+	format("<tr>");
+	repeat.put(sink.stream(), cell);
+	format("</tr>");
+	repeat.put(sink.stream(), cell);
+	repeat.forget();
+	repeat.put(sink.stream(), cell);
+	repeat.put(sink.stream(), cell);
+	EXPECT_EQ(3, calls);
+	EXPECT_EQ("\n  <td class=\"c\">1</td>\n  <td class=\"c\">1</td>"
+	          "\n  <tr>\n    <td class=\"c\">2</td></tr>\n  <td class=\"c\">1</td>"
+	          "\n  <td class=\"c\">3</td>\n  <td class=\"c\">3</td>",
+	          sink.text());
+
+	HtmlRepeat open;
+	const auto row = [](FILE *f) { html_fprintf(f, "<tr>"); };
+	open.put(sink.stream(), row);
+	format("</tr>");
+	open.put(sink.stream(), row);
+	EXPECT_EQ(1, tag_depth);
+	EXPECT_EQ(TEXT, tag_state);
+}
+
+// A copy longer than the stream's buffer goes out whole; one that the stream refuses shows in
+// its error flag.
+TEST_F(HtmlFormat, RepeatCopiesPastTheBuffer)
+{
+	const std::string text(100, 'a');
+	const std::string once = "\n  <p>" + text + "</p>";
+	const auto paragraph = [&text](FILE *f) { html_fprintf(f, "<p>%s</p>", text.c_str()); };
+	for (size_t accepted : {SIZE_MAX, once.size() + 40}) {
+		SCOPED_TRACE(accepted);
+		SetUp();
+		RefusingStream buffered(accepted, 16);
+		HtmlRepeat repeat;
+		repeat.put(buffered.stream(), paragraph);
+		repeat.put(buffered.stream(), paragraph);
+		EXPECT_EQ((once + once).substr(0, accepted), buffered.text());
+		EXPECT_EQ(accepted != SIZE_MAX, ferror(buffered.stream()) != 0);
+	}
+}
+
 // The filter's work on a format's text is kept by where the text lies; a format rewritten in
 // place, or met again in another state, is filtered afresh.
 TEST_F(HtmlFormat, FormatRewrittenInPlace)
