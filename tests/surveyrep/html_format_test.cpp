@@ -319,6 +319,15 @@ TEST_F(HtmlFormat, RepeatCopiesWhereTheFilterStandsAlike)
 	          "\n  <td class=\"c\">3</td>\n  <td class=\"c\">3</td>",
 	          sink.text());
 
+	RefusingStream again;
+	HtmlRepeat shorter;
+	shorter.put(again.stream(), [](FILE *f) { html_fprintf(f, "abcdef"); });
+	shorter.forget();
+	const auto two = [](FILE *f) { html_fprintf(f, "xy"); };
+	shorter.put(again.stream(), two);
+	shorter.put(again.stream(), two);
+	EXPECT_EQ("abcdefxyxy", again.text()) << "nothing of the markup kept before is copied";
+
 	HtmlRepeat open;
 	const auto row = [](FILE *f) { html_fprintf(f, "<tr>"); };
 	open.put(sink.stream(), row);
