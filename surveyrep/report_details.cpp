@@ -21,21 +21,11 @@ const char *yesOrNo(uint32_t value)
 	return value ? YES : NO;
 }
 
-// "<tr class=row><th class=rowHeading>heading</th><td class=rowData id=...>": the value follows.
-void openValueRow(FILE *file, ReportClass row, const char *heading, const void *field)
-{
-	html_fprintf(file, "<tr %C><th %C>%s</th><td %C %I>", className(row),
-	             className(CLASS_ROW_HEADING), heading, className(CLASS_ROW_DATA),
-	             cellId(field, 0));
-}
-
-void closeValueRow(FILE *file)
-{
-	html_fprintf(file, "</td></tr>");
-}
-
-// A row of one value, written in one call: format is VALUE_ROW(the value's directives).
-#define VALUE_ROW(value) "<tr %C><th %C>%s</th><td %C %I>" value "</td></tr>"
+// "<tr class=row><th class=rowHeading>heading</th><td class=rowData id=...>", the value and the
+// row's end: a row of one value is one call, of format VALUE_ROW(the value's directives).
+#define VALUE_ROW_OPEN "<tr %C><th %C>%s</th><td %C %I>"
+#define VALUE_ROW_CLOSE "</td></tr>"
+#define VALUE_ROW(value) VALUE_ROW_OPEN value VALUE_ROW_CLOSE
 
 template <typename... Values>
 void valueRow(FILE *file, ReportClass row, const char *heading, const void *field,
@@ -43,6 +33,17 @@ void valueRow(FILE *file, ReportClass row, const char *heading, const void *fiel
 {
 	html_fprintf(file, format, className(row), className(CLASS_ROW_HEADING), heading,
 	             className(CLASS_ROW_DATA), cellId(field, 0), values...);
+}
+
+// A row whose value has writers of its own, which come between these two.
+void openValueRow(FILE *file, ReportClass row, const char *heading, const void *field)
+{
+	valueRow(file, row, heading, field, VALUE_ROW_OPEN);
+}
+
+void closeValueRow(FILE *file)
+{
+	html_fprintf(file, VALUE_ROW_CLOSE);
 }
 
 enum WarningArgument { NO_ARGUMENT, BEACON_INTERVAL, DTIM_PERIOD, COUNTRY_TEXT };
