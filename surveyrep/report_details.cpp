@@ -22,25 +22,21 @@ const char *yesOrNo(uint32_t value)
 }
 
 // "<tr class=row><th class=rowHeading>heading</th><td class=rowData id=...>", the value and the
-// row's end: a row of one value is one call, of format VALUE_ROW(the value's directives).
-#define VALUE_ROW_OPEN "<tr %C><th %C>%s</th><td %C %I>"
+// row's end: a row of one value is one call, of format VALUE_ROW(heading, the value's
+// directives), each row a format of its own.
+#define VALUE_ROW_OPEN(heading) "<tr %C><th %C>" heading "</th><td %C %I>"
 #define VALUE_ROW_CLOSE "</td></tr>"
-#define VALUE_ROW(value) VALUE_ROW_OPEN value VALUE_ROW_CLOSE
+#define VALUE_ROW(heading, value) VALUE_ROW_OPEN(heading) value VALUE_ROW_CLOSE
 
 template <typename... Values>
-void valueRow(FILE *file, ReportClass row, const char *heading, const void *field,
-              const char *format, Values... values)
+void valueRow(FILE *file, ReportClass row, const void *field, const char *format, Values... values)
 {
-	html_fprintf(file, format, className(row), className(CLASS_ROW_HEADING), heading,
+	html_fprintf(file, format, className(row), className(CLASS_ROW_HEADING),
 	             className(CLASS_ROW_DATA), cellId(field, 0), values...);
 }
 
-// A row whose value has writers of its own, which come between these two.
-void openValueRow(FILE *file, ReportClass row, const char *heading, const void *field)
-{
-	valueRow(file, row, heading, field, VALUE_ROW_OPEN);
-}
-
+// A row whose value has writers of its own, which come between the row's opening,
+// valueRow(file, row, field, VALUE_ROW_OPEN(heading)), and this.
 void closeValueRow(FILE *file)
 {
 	html_fprintf(file, VALUE_ROW_CLOSE);
@@ -255,56 +251,56 @@ void writeApDetails(FILE *file, const SS_BssRecord *record)
 	html_fprintf(file, "<table %C id=\"M%#m\" width=\"%u\">", className(CLASS_B_TABLE),
 	             r->bssid, TABLE_WIDTH);
 
-	openValueRow(file, CLASS_AP_NAME, "AP:", r->apName);
+	valueRow(file, CLASS_AP_NAME, r->apName, VALUE_ROW_OPEN("AP:"));
 	writeApName(file, r);
 	closeValueRow(file);
-	valueRow(file, CLASS_MAC_ADDR, "MAC:", r->bssid, VALUE_ROW("%m"), r->bssid);
-	valueRow(file, CLASS_SWEEP_COUNT, "Observation Count:", &r->observationCount,
-	         VALUE_ROW("%u"), r->observationCount);
-	valueRow(file, CLASS_CHANNEL, "Channel - Frequency:", &r->channel, VALUE_ROW("%u - %uhz"),
+	valueRow(file, CLASS_MAC_ADDR, r->bssid, VALUE_ROW("MAC:", "%m"), r->bssid);
+	valueRow(file, CLASS_SWEEP_COUNT, &r->observationCount,
+	         VALUE_ROW("Observation Count:", "%u"), r->observationCount);
+	valueRow(file, CLASS_CHANNEL, &r->channel, VALUE_ROW("Channel - Frequency:", "%u - %uhz"),
 	         r->channel, r->frequency);
-	openValueRow(file, CLASS_COUNTRY, "Country:", r->countryString);
+	valueRow(file, CLASS_COUNTRY, r->countryString, VALUE_ROW_OPEN("Country:"));
 	if (r->flags & SS_FLAG_COUNTRY)
 		writeCountry(file, r);
 	else
 		html_fprintf(file, "%s", UNKNOWN_COUNTRY);
 	closeValueRow(file);
-	valueRow(file, CLASS_BEACON_INTERVAL, "Beacon Interval:", &r->beaconInterval,
-	         VALUE_ROW("%u"), r->beaconInterval);
-	valueRow(file, CLASS_DTIM_PERIOD, "DTIM Period:", &r->dtimPeriod, VALUE_ROW("%u"),
+	valueRow(file, CLASS_BEACON_INTERVAL, &r->beaconInterval,
+	         VALUE_ROW("Beacon Interval:", "%u"), r->beaconInterval);
+	valueRow(file, CLASS_DTIM_PERIOD, &r->dtimPeriod, VALUE_ROW("DTIM Period:", "%u"),
 	         r->dtimPeriod);
-	valueRow(file, CLASS_RSSI, "RSSI Range [Lo Hi]:", &r->rssiLowest, VALUE_ROW("[%d %d]"),
+	valueRow(file, CLASS_RSSI, &r->rssiLowest, VALUE_ROW("RSSI Range [Lo Hi]:", "[%d %d]"),
 	         r->rssiLowest, r->rssiHighest);
-	valueRow(file, CLASS_BSS_LOST_COUNT, "BSS Lost Count:", &r->bssLostCount, VALUE_ROW("%u"),
+	valueRow(file, CLASS_BSS_LOST_COUNT, &r->bssLostCount, VALUE_ROW("BSS Lost Count:", "%u"),
 	         r->bssLostCount);
 	if (r->flags & SS_FLAG_QBSS_LOAD) {
-		valueRow(file, CLASS_CU, "Channel Utilization:", &r->channelUtilization,
-		         VALUE_ROW("%u"), r->channelUtilization);
-		valueRow(file, CLASS_STATION_COUNT, "Station Count:", &r->stationCount,
-		         VALUE_ROW("%u"), r->stationCount);
-		valueRow(file, CLASS_AAC, "Available Admission Capacity:", &r->admissionCapacity,
-		         VALUE_ROW("%u"), r->admissionCapacity);
+		valueRow(file, CLASS_CU, &r->channelUtilization,
+		         VALUE_ROW("Channel Utilization:", "%u"), r->channelUtilization);
+		valueRow(file, CLASS_STATION_COUNT, &r->stationCount,
+		         VALUE_ROW("Station Count:", "%u"), r->stationCount);
+		valueRow(file, CLASS_AAC, &r->admissionCapacity,
+		         VALUE_ROW("Available Admission Capacity:", "%u"), r->admissionCapacity);
 	}
 
 	writeRateRow(file, &r->basicRateMap, "Basic Rates:");
 	writeRateRow(file, &r->optionalRateMap, "Optional Rates:");
 	writeSecurityRows(file, r);
 
-	valueRow(file, CLASS_PROXY_ARP, "Proxy ARP supported:", &r->proxyArp, VALUE_ROW("%s"),
+	valueRow(file, CLASS_PROXY_ARP, &r->proxyArp, VALUE_ROW("Proxy ARP supported:", "%s"),
 	         yesOrNo(r->proxyArp));
-	valueRow(file, CLASS_WMM_SUPPORTED, "WMM Supported:", &r->wmmSupported, VALUE_ROW("%s"),
+	valueRow(file, CLASS_WMM_SUPPORTED, &r->wmmSupported, VALUE_ROW("WMM Supported:", "%s"),
 	         yesOrNo(r->wmmSupported));
-	valueRow(file, CLASS_QUORL_VER_NUM, "Quorl Version Number:", &r->quorlVersion,
-	         VALUE_ROW("%u"), r->quorlVersion);
+	valueRow(file, CLASS_QUORL_VER_NUM, &r->quorlVersion,
+	         VALUE_ROW("Quorl Version Number:", "%u"), r->quorlVersion);
 	if (r->flags & SS_FLAG_QUORL_POWER)
-		valueRow(file, CLASS_QUORL_POWER, "Quorl Power Maximum in dBm:", &r->quorlPower,
-		         VALUE_ROW("%u"), r->quorlPower);
+		valueRow(file, CLASS_QUORL_POWER, &r->quorlPower,
+		         VALUE_ROW("Quorl Power Maximum in dBm:", "%u"), r->quorlPower);
 	if (r->flags & SS_FLAG_POWER_CONSTRAINT)
-		valueRow(file, CLASS_DOT11H_POWER, "802.11 Power Constraint:", &r->powerConstraint,
-		         VALUE_ROW("%u"), r->powerConstraint);
+		valueRow(file, CLASS_DOT11H_POWER, &r->powerConstraint,
+		         VALUE_ROW("802.11 Power Constraint:", "%u"), r->powerConstraint);
 	if (r->wmmSupported)
-		valueRow(file, CLASS_UAPSD_SUPPORTED, "U-APSD Supported:", &r->uapsdSupported,
-		         VALUE_ROW("%s"), yesOrNo(r->uapsdSupported));
+		valueRow(file, CLASS_UAPSD_SUPPORTED, &r->uapsdSupported,
+		         VALUE_ROW("U-APSD Supported:", "%s"), yesOrNo(r->uapsdSupported));
 	html_fprintf(file, "</table>\n");
 	if (r->wmmSupported)
 		writeAcTable(file, r);
