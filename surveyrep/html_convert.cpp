@@ -64,6 +64,19 @@ char *decimalBefore(char *end, uint32_t v)
 	return end;
 }
 
+// 10 to the power of its index, but 0 for 1: what a number of that many digits less one is at
+// least.
+constexpr uint32_t DIGITS_FROM[DECIMAL_DIGITS] = {
+        0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The number of decimal digits of v, from its number of bits (times log10(2), 1233 / 4096).
+unsigned decimalDigits(uint32_t v)
+{
+	const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(v | 1));
+	const unsigned guess = bits * 1233 >> 12;
+	return guess + (v >= DIGITS_FROM[guess]);
+}
+
 // The digits of value in the base of the conversion, ending at end; returns where they start.
 char *digitsBefore(char *end, uintptr_t value, char conversion)
 {
@@ -153,12 +166,9 @@ int readNumber(const char *&p)
 
 char *putDecimal(char *to, uint32_t v)
 {
-	// Backwards into the padded buffer, then copied whole: the room after to is the caller's.
-	char digits[2 * DECIMAL_DIGITS] = {};
-	char *const end = digits + DECIMAL_DIGITS;
-	const char *p = decimalBefore(end, v);
-	memcpy(to, p, DECIMAL_DIGITS);
-	return to + (end - p);
+	char *const end = to + decimalDigits(v);
+	decimalBefore(end, v);
+	return end;
 }
 
 char *putMacAt(char *to, const unsigned char *mac, bool separators)

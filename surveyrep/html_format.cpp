@@ -62,6 +62,24 @@ char *putPlainText(char *to, const char *limit, const char *text, TagState state
 	return to + k;
 }
 
+// Whether the call's next arguments are the class texts fused from s on, which it takes.
+__attribute__((always_inline)) inline bool takeFusedClasses(const CachedSegment *s, va_list &args)
+{
+	if (va_arg(args, const char *) != s->fusedClass)
+		return false;
+	for (size_t k = 1; k < s->fusedClasses; k++)
+		if (va_arg(args, const char *) != s[k].fusedClass)
+			return false;
+	return true;
+}
+
+// The arguments as they were before takeFusedClasses.
+void restoreArguments(va_list &args, va_list &before)
+{
+	va_end(args);
+	va_copy(args, before);
+}
+
 // The format through its cached segments while they serve, then walked. While the segments
 // serve, the cursor into the stream's buffer is kept in a local, which the characters written
 // cannot alias; it is stored back before anything else writes. Out of line, so that a call
@@ -73,35 +91,49 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 	char *limit = sink.limit();
 	CachedSegment *const first = s;
 	int64_t count = 0;
-	const CachedSegment *served = nullptr; // the class of the call's one %C, if cached
-	const char *classText = nullptr;
 	for (const char *p = format;; p += s->next, s++) {
-		const size_t length = s->outputLength;
-		if (static_cast<size_t>(limit - to) < length + RUN_PADDING) {
-			sink.cursor() = to;
-			return walk(sink, p, args, count);
+		const size_t room = static_cast<size_t>(limit - to);
+		bool fused = false;
+		if (s->fusedClasses != 0 && room >= s->fusedLength + RUN_PADDING) {
+			va_list before;
+			va_copy(before, args);
+			fused = takeFusedClasses(s, args);
+			if (!fused)
+				restoreArguments(args, before);
+			va_end(before);
+		}
+		if (fused) {
+			copyPadded(to, formatCache.outputOf(s->fused), s->fusedLength);
+			to += s->fusedLength;
+			count += s->fusedCount;
+			p += s->fusedNext;
+			s += s->fusedClasses;
+		} else {
+			const size_t length = s->outputLength;
+			if (room < length + RUN_PADDING) {
+				sink.cursor() = to;
+				return walk(sink, p, args, count);
+			}
+			copyPadded(to, formatCache.outputOf(s->output), length);
+			to += length;
+			// The runs of a format that the cache keeps (255 characters at most) cannot
+			// take count past INT_MAX, nor can a plain conversion: only a text or
+			// convert() can.
+			count += s->runLength;
 		}
 		const TagState end = s->end;
 		const int endDepth = s->endDepth;
 		const SegmentConversion how = s->how;
-		copyPadded(to, formatCache.outputOf(s->output), length);
-		to += length;
 		sink.filter = Filter{end, endDepth};
-		// The runs of a format that the cache keeps (255 characters at most) cannot take
-		// count past INT_MAX, nor can a plain conversion: only a text or convert() can.
-		count += s->runLength;
 		if (how == FORMAT_END) {
-			// The call of a format of one %C, served from the cache whole.
-			if (s == first + 1 && first->how == CLASS_TEXT && served &&
-			    !first->fusedClass)
-				formatCache.fuse(*first, *served, classText);
 			sink.cursor() = to;
+			if (!first->fuseTried)
+				formatCache.fuse(first);
 			return static_cast<int>(count);
 		}
 		if (how == CLASS_TEXT) {
 			// Cells in a row name the same class: it is looked up once.
 			const char *text = va_arg(args, const char *);
-			classText = text;
 			const CachedSegment *c = text == s->lastClass
 			                                 ? &formatCache.segment(s->lastClassSegment)
 			                                 : nullptr;
@@ -111,14 +143,12 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 				const size_t classLength = c->outputLength;
 				copyPadded(to, formatCache.outputOf(c->output), classLength);
 				to += classLength;
-				served = c;
 				if (classEnd == end && classDepth == endDepth)
 					continue;
 				sink.filter = Filter{classEnd, classDepth};
 			} else {
 				sink.cursor() = to;
 				c = putClassAttribute(sink, text);
-				served = c;
 				if (c)
 					formatCache.noteClass(*s, text, c);
 				to = sink.cursor();
@@ -187,29 +217,28 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 	}
 }
 
-// The format from the cache, and a format of one %C whose whole call is kept for its class text
-// copied in one piece: the report's empty neighbour cell, kept apart from the segments' walk
-// so that its call saves what that walk sets up.
-int walkCached(HtmlSink &sink, const char *format, va_list &args)
+// The format from the cache, and a format whose fused runs and classes are the whole call (the
+// report's empty neighbour cell), kept apart from the segments' walk so that its call saves what
+// that walk sets up.
+int walkCached(HtmlSink &sink, const char *format, va_list &args, va_list &before)
 {
 	CachedSegment *s = constantText(format)
 	                           ? formatCache.find(format, sink.filter, CACHED_FORMAT)
 	                           : nullptr;
 	if (!s)
 		return walk(sink, format, args, 0);
-	if (s->fusedClass) {
-		va_list peek;
-		va_copy(peek, args);
-		const char *text = va_arg(peek, const char *);
-		va_end(peek);
-		const size_t length = s->fusedLength;
-		if (text == s->fusedClass && sink.room() >= length + RUN_PADDING) {
-			static_cast<void>(va_arg(args, const char *));
+	const size_t length = s->fusedLength;
+	if (s->fusedWhole && sink.room() >= length + RUN_PADDING) {
+		va_copy(before, args);
+		if (takeFusedClasses(s, args)) {
+			va_end(before);
 			copyPadded(sink.cursor(), formatCache.outputOf(s->fused), length);
 			sink.cursor() += length;
-			sink.filter = Filter{s[1].end, s[1].endDepth};
-			return s->runLength + s[1].runLength;
+			sink.filter = Filter{s->fusedEnd, s->fusedEndDepth};
+			return s->fusedCount;
 		}
+		restoreArguments(args, before);
+		va_end(before);
 	}
 	return walkSegments(sink, s, format, args);
 }
@@ -252,21 +281,21 @@ constexpr const bool *PUTTEXT_STOPS = PUTTEXT_STOP_TABLE.stop;
 int html_vfprintf(FILE *stream, const char *format, va_list args)
 {
 	HtmlSink sink(stream);
-	va_list walked;
+	va_list walked, before;
 	va_copy(walked, args);
-	const int count = walkCached(sink, format, walked);
+	const int count = walkCached(sink, format, walked, before);
 	va_end(walked);
 	return count;
 }
 
 int html_fprintf(FILE *stream, const char *format, ...)
 {
-	va_list args;
+	va_list args, before;
 	va_start(args, format);
 	int count;
 	{
 		HtmlSink sink(stream);
-		count = walkCached(sink, format, args);
+		count = walkCached(sink, format, args, before);
 	}
 	va_end(args);
 	return count;

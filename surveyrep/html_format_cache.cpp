@@ -99,7 +99,10 @@ CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, Cache
 		s = CachedSegment{};
 		s.output = static_cast<uint16_t>(out - output_);
 		const char *run = p;
-		for (; *p && !(format && *p == '%'); p++) {
+		size_t handed = 0; // "%%" hands the filter one "%"
+		for (; *p && !(format && *p == '%' && p[1] != '%'); p++, handed++) {
+			if (format && *p == '%')
+				p++;
 			const unsigned char c = static_cast<unsigned char>(*p);
 			const Step st = step(f, c);
 			if (st.indent) {
@@ -117,7 +120,7 @@ CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, Cache
 		s.outputLength = static_cast<uint16_t>(out - output_ - s.output);
 		s.end = f.state;
 		s.endDepth = static_cast<int16_t>(f.depth);
-		s.runLength = static_cast<uint16_t>(p - run);
+		s.runLength = static_cast<uint16_t>(handed);
 		if (f.depth != s.endDepth || out > outEnd) {
 			// Too deep or too long to keep: nothing of it is.
 			segmentsUsed_ = firstSegment;
@@ -140,18 +143,55 @@ CachedSegment *FormatCache::take(Entry &e, const char *key, Filter filter, Cache
 	return segments_ + firstSegment;
 }
 
-void FormatCache::fuse(CachedSegment &first, const CachedSegment &c, const char *text)
+// A run of %C segments whose texts end where the next run starts is one piece of output, from
+// the first run to the run after the last %C.
+void FormatCache::fuse(CachedSegment *first)
 {
-	const CachedSegment &last = (&first)[1];
-	const size_t length = first.outputLength + c.outputLength + last.outputLength;
-	if (outputUsed_ + length > POOL)
-		return;
-	char *out = output_ + outputUsed_;
-	memcpy(out, output_ + first.output, first.outputLength);
-	memcpy(out + first.outputLength, output_ + c.output, c.outputLength);
-	memcpy(out + first.outputLength + c.outputLength, output_ + last.output, last.outputLength);
-	first.fused = static_cast<uint16_t>(outputUsed_);
-	first.fusedLength = static_cast<uint16_t>(length);
-	first.fusedClass = text;
-	outputUsed_ += length;
+	static_assert(MAX_TEXT / 2 < UINT8_MAX, "a kept format has fewer %C than that");
+	first->fuseTried = true;
+	for (CachedSegment *s = first;; s++) {
+		size_t k = 0;
+		size_t length = 0;
+		for (;; k++) {
+			const CachedSegment &run = s[k];
+			length += run.outputLength;
+			if (run.how != CLASS_TEXT || !run.lastClass)
+				break;
+			const CachedSegment &c = segments_[run.lastClassSegment];
+			if (c.end != run.end || c.endDepth != run.endDepth)
+				break;
+			length += c.outputLength;
+		}
+		if (k > 0 && outputUsed_ + length <= POOL) {
+			char *const out = output_ + outputUsed_;
+			size_t at = 0;
+			uint32_t count = 0;
+			uint32_t next = 0;
+			for (size_t m = 0; m <= k; m++) {
+				CachedSegment &run = s[m];
+				memcpy(out + at, output_ + run.output, run.outputLength);
+				at += run.outputLength;
+				count += run.runLength;
+				if (m == k)
+					break;
+				const CachedSegment &c = segments_[run.lastClassSegment];
+				memcpy(out + at, output_ + c.output, c.outputLength);
+				at += c.outputLength;
+				next += run.next;
+				run.fusedClass = run.lastClass;
+			}
+			s->fused = static_cast<uint16_t>(outputUsed_);
+			s->fusedLength = static_cast<uint16_t>(length);
+			s->fusedCount = static_cast<uint16_t>(count);
+			s->fusedNext = static_cast<uint16_t>(next);
+			s->fusedClasses = static_cast<uint8_t>(k);
+			s->fusedWhole = s[k].how == FORMAT_END;
+			s->fusedEnd = s[k].end;
+			s->fusedEndDepth = s[k].endDepth;
+			outputUsed_ += length;
+		}
+		s += k;
+		if (s->how == FORMAT_END)
+			return;
+	}
 }

@@ -37,15 +37,25 @@ struct CachedSegment {
 	const char *lastClass; // its text in the call before, and that text's segment
 	uint32_t lastClassSegment;
 	int16_t endDepth;
-	uint16_t runLength;
-	uint16_t next;   // characters from the run's start to the next segment's
-	uint16_t output; // the run's output, in the cache's pool
+	uint16_t runLength; // characters the run hands the filter: "%%" hands one
+	uint16_t next;      // characters from the run's start to the next segment's
+	uint16_t output;    // the run's output, in the cache's pool
 	uint16_t outputLength;
-	// A format of one %C: the whole call's output with the first class text that it wrote
-	// from the cache, when its call had the room for all of it.
+	// Fused output: the runs of the segments from here on whose %C name the class texts
+	// fusedClass of each, with those texts' output between them and the next segment's run
+	// after them. A call that passes these texts is served this in one piece and goes on at
+	// the directive of the segment fusedClasses on, or ends there (fusedWhole). Only the
+	// first call of a format fuses its classes.
 	const char *fusedClass;
 	uint16_t fused;
 	uint16_t fusedLength;
+	uint16_t fusedCount; // characters that the fused runs hand the filter
+	uint16_t fusedNext;  // format characters from this segment's start to that segment's
+	uint8_t fusedClasses;
+	bool fusedWhole;
+	bool fuseTried; // of a format's first segment
+	TagState fusedEnd;
+	int16_t fusedEndDepth;
 	Directive directive;
 };
 
@@ -70,9 +80,10 @@ public:
 	const char *outputOf(uint16_t at) const { return output_ + at; }
 	const CachedSegment &segment(uint32_t i) const { return segments_[i]; }
 
-	// The whole call of a format of one %C (first, its first segment, whose %C wrote text as
-	// the segment c), kept where the pool has room.
-	void fuse(CachedSegment &first, const CachedSegment &c, const char *text);
+	// Fuses the runs of a format (first, its first segment) with the class texts that its
+	// segments' %C wrote last, where those texts end where the runs after them start and the
+	// pool has room.
+	void fuse(CachedSegment *first);
 
 	// Notes the segment that text was found as, for the next call's %C of segment s.
 	void noteClass(CachedSegment &s, const char *text, const CachedSegment *found)

@@ -78,6 +78,16 @@ TEST(HtmlFormatCache, CallsWriteWhatTheWalkWrites)
 	        {"directives that stand as text", TEXT, 0,
 	         [](FILE *f) { return html_fprintf(f, "%5%|%y<p>%\"</p>ab%-5."); }},
 	        {"%n", TEXT, 0, [](FILE *f) { return html_fprintf(f, "<p>ab%ncd</p>", &stored); }},
+	        {"percent signs in the runs", TEXT, 1,
+	         [](FILE *f) { return html_fprintf(f, "<td>%u%% %d</td><%%p>%%%5%", 50u, -1); }},
+	        {"classes other than those of the call before", TEXT, 2,
+	         [](FILE *f) {
+		         static const char format[] = "<p %C %C>%d<q %C>x</q></p>";
+		         return html_fprintf(f, format, "a", "b", 1, "c") +
+		                html_fprintf(f, format, "a", "b", 2, "d") +
+		                html_fprintf(f, format, "e", "b", 3, "c") +
+		                html_fprintf(f, format, "a", "b", 4, "c");
+	         }},
 	        {"numbers, widths and stars", TEXT, 0,
 	         [](FILE *f) {
 		         return html_fprintf(f, "[%5d|%-*x|%#o|%.3u|%c]", -42, 6, 255, 8, 7, 'z');
