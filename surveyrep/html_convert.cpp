@@ -66,8 +66,8 @@ char *decimalBefore(char *end, uint32_t v)
 
 // 10 to the power of its index, but 0 for 1: what a number of that many digits less one is at
 // least.
-constexpr uint32_t DIGITS_FROM[DECIMAL_DIGITS] = {
-        0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr uint32_t DIGITS_FROM[DECIMAL_DIGITS] = {0,      10,      100,      1000,      10000,
+                                                  100000, 1000000, 10000000, 100000000, 1000000000};
 
 // The number of decimal digits of v, from its number of bits (times log10(2), 1233 / 4096).
 unsigned decimalDigits(uint32_t v)

@@ -219,7 +219,8 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 
 // The format from the cache, and a format whose fused runs and classes are the whole call (the
 // report's empty neighbour cell), kept apart from the segments' walk so that its call saves what
-// that walk sets up.
+// that walk sets up. before is room for a copy of the arguments in the caller's frame, which
+// has a stack guard already: a copy here would cost the call one of its own.
 int walkCached(HtmlSink &sink, const char *format, va_list &args, va_list &before)
 {
 	CachedSegment *s = constantText(format)

@@ -68,23 +68,30 @@ void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 		if (i % LABEL_PERIOD == 0)
 			header.put(file, [table](FILE *f) { writeNeighborHeader(f, table); });
 		const SS_BssRecord *row = &table->records[i];
-		const NeighborRow neighbors(row);
-		const NeighborEntry *own = neighbors.of[i];
+		const NeighborColumns neighbors(row, count);
+		const NeighborEntry *own = findNeighbor(row, static_cast<int>(i));
 		label.forget();
 		html_fprintf(file, "<tr>");
+		size_t next = 0; // the entry of the next column that has one
 		for (unsigned j = 0; j < count;) {
 			if (j % LABEL_PERIOD == 0)
 				label.put(file, [row](FILE *f) {
 					writeApLink(f, CLASS_ROW_HEADING, row);
 				});
-			if (neighbors.of[j]) {
-				writeNeighborCell(file, table, own, neighbors.of[j]);
+			const NeighborEntry *e =
+			        next < neighbors.columns ? neighbors.of[next] : nullptr;
+			if (e && e->apIndex == j) {
+				writeNeighborCell(file, table, own, e);
+				next++;
 				j++;
 				continue;
 			}
-			unsigned end = j + 1; // the next label or entry
-			while (end < count && end % LABEL_PERIOD != 0 && !neighbors.of[end])
-				end++;
+			// Empty up to the next label or entry.
+			unsigned end = (j / LABEL_PERIOD + 1) * LABEL_PERIOD;
+			if (end > count)
+				end = count;
+			if (e && e->apIndex < end)
+				end = e->apIndex;
 			const unsigned n = end - j;
 			emptyRun[n].put(file, [n](FILE *f) { writeEmptyCells(f, n); });
 			j = end;

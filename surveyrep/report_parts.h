@@ -68,22 +68,28 @@ inline unsigned reportRecordCount(const SS_SurveyTable *table)
 	return table->recordCount < SS_MAX_RECORDS ? table->recordCount : SS_MAX_RECORDS;
 }
 
-// findNeighbor(record, j) for every j below SS_MAX_RECORDS at once: a row of the neighbour table
-// asks for each column.
-struct NeighborRow {
-	explicit NeighborRow(const SS_BssRecord *record)
+// What findNeighbor(record, j) gives for each column j of the table's records, in column order:
+// the first entry of each index below count.
+struct NeighborColumns {
+	NeighborColumns(const SS_BssRecord *record, unsigned count)
 	{
-		for (const NeighborEntry *&e : of)
-			e = nullptr;
-		// From the last entry back, so that the first of an index stays.
-		for (size_t k = SS_NEIGHBOR_COUNT; k-- > 0;) {
-			const NeighborEntry &e = record->neighbors[k];
-			if (e.apIndex < SS_MAX_RECORDS)
-				of[e.apIndex] = &e;
+		for (const NeighborEntry &e : record->neighbors) {
+			if (e.apIndex >= count)
+				continue;
+			size_t k = columns;
+			while (k > 0 && of[k - 1]->apIndex > e.apIndex)
+				k--;
+			if (k > 0 && of[k - 1]->apIndex == e.apIndex)
+				continue;
+			for (size_t m = columns; m > k; m--)
+				of[m] = of[m - 1];
+			of[k] = &e;
+			columns++;
 		}
 	}
 
-	const NeighborEntry *of[SS_MAX_RECORDS];
+	const NeighborEntry *of[SS_NEIGHBOR_COUNT];
+	size_t columns = 0;
 };
 
 // Names and the country text come from radio frames: they are written escaped, within their field.

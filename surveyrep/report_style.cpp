@@ -1,5 +1,8 @@
 // The report's style sheet, with the generated lists of cells to highlight.
+#include "surveyrep/html_convert.h"
 #include "surveyrep/report_parts.h"
+
+#include <cstring>
 
 namespace
 {
@@ -34,9 +37,13 @@ constexpr unsigned AC_WARNING_GROUP_MASK = (1u << SS_AC_WARN_GROUP_BITS) - 1;
 constexpr uint32_t RATE_WARNINGS =
         1u << SS_WARN_BASIC_RATE_MAP | 1u << SS_WARN_RATE_BIT_MAP | 1u << SS_WARN_LOW_RATE;
 
+// "#I", the cell's number and ", ".
 void listCell(FILE *file, const void *location, unsigned bit)
 {
-	fprintf(file, "#I%u, ", cellId(location, bit));
+	char text[2 + PLAIN_CONVERSION_ROOM + 2] = "#I";
+	char *const end = putDecimal(text + 2, cellId(location, bit));
+	memcpy(end, ", ", 2);
+	fwrite(text, 1, static_cast<size_t>(end + 2 - text), file);
 }
 
 bool warned(const SS_BssRecord &record, SsWarningBit bit)
@@ -130,12 +137,10 @@ void listOverlapCells(FILE *file, const SS_SurveyTable *table)
 	const unsigned count = reportRecordCount(table);
 	for (unsigned i = 0; i < count; i++) {
 		const SS_BssRecord &row = table->records[i];
-		const NeighborRow neighbors(&row);
-		for (unsigned j = 0; j < count; j++) {
-			if (j == i)
-				continue;
-			const NeighborEntry *e = neighbors.of[j];
-			if (e && table->records[j].channel == row.channel)
+		const NeighborColumns neighbors(&row, count);
+		for (size_t k = 0; k < neighbors.columns; k++) {
+			const NeighborEntry *e = neighbors.of[k];
+			if (e->apIndex != i && table->records[e->apIndex].channel == row.channel)
 				listCell(file, e, 0);
 		}
 	}
