@@ -227,6 +227,25 @@ TEST(SurveyReport, NeighborCellFigures)
 	EXPECT_EQ(2u, styleList(zero.doc.styleSheet, YELLOW_RULE).size());
 }
 
+// A row's entries in any order: the first of a column counts, and columns past the table's
+// records are not shown.
+TEST(SurveyReport, NeighborEntriesInAnyOrder)
+{
+	SurveyFixture f(3);
+	f.table()->sweepTotal = 10;
+	f.addNeighbor(0, 2, 5, 1, 2);
+	f.addNeighbor(0, 0, 10, 3, 4);
+	f.addNeighbor(0, 2, 1, 5, 6);
+	f.addNeighbor(0, 3, 1, 7, 8);
+	f.addNeighbor(0, 1, 2, 9, 10);
+	Report report(f.table());
+	EXPECT_EQ("100% 3/4", report.cell(0, 0).text);
+	EXPECT_EQ("20% 9/10", report.cell(0, 1).text);
+	EXPECT_EQ("50% 1/2", report.cell(0, 2).text);
+	EXPECT_EQ(3u, report.grid[0].size());
+	EXPECT_EQ("*", report.cell(1, 0).text);
+}
+
 // Header rows before rows 0, 7, 14; a label cell before columns 0, 7, 14 of every row.
 TEST(SurveyReport, HeaderRowsAndLabelCellsEverySeven)
 {
