@@ -151,7 +151,7 @@ private:
 	        ENTRIES * 3 / 4; // so that a probe soon finds a free slot
 	static constexpr size_t MAX_TEXT = 255;
 	static constexpr size_t MAX_OUTPUT = 2048;
-	static constexpr size_t POOL = 8192;
+	static constexpr size_t POOL = 16384;
 	static constexpr size_t SEGMENTS = 1024;
 
 	static size_t slotOf(const char *text, Filter filter, CachedKind kind)
