@@ -48,12 +48,19 @@ template <unsigned Base> char *digitsOf(char *end, uintptr_t value, const char *
 	return end;
 }
 
-// The decimal digits of v, two at a time, ending at end; returns where they start.
-char *decimalBefore(char *end, uint32_t v)
+// The decimal digits of v, four then two at a time, ending at end; returns where they start.
+inline char *decimalBefore(char *end, uint32_t v)
 {
-	for (; v >= 100; v /= 100) {
+	for (; v >= 10000; v /= 10000) {
+		const uint32_t low = v % 10000;
+		end -= 4;
+		memcpy(end, DIGIT_PAIRS.text + 2 * (low / 100), 2);
+		memcpy(end + 2, DIGIT_PAIRS.text + 2 * (low % 100), 2);
+	}
+	if (v >= 100) {
 		end -= 2;
 		memcpy(end, DIGIT_PAIRS.text + 2 * (v % 100), 2);
+		v /= 100;
 	}
 	if (v >= 10) {
 		end -= 2;

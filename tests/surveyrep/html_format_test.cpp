@@ -68,6 +68,30 @@ TEST_F(HtmlFormat, IntegerConversionsAgreeWithSnprintf)
 	}
 }
 
+// Each number of digits, at its ends, through the walk (unbuffered) and written in place.
+TEST_F(HtmlFormat, NumbersOfEveryLength)
+{
+	for (size_t buffer : {0u, 65536u}) {
+		SCOPED_TRACE(buffer);
+		RefusingStream out(SIZE_MAX, buffer);
+		std::string expected;
+		for (uint64_t power = 1; power <= 1000000000u; power *= 10) {
+			for (uint64_t v : {power - 1, power, power * 9 / 5}) {
+				const unsigned u = static_cast<unsigned>(v);
+				char text[64];
+				snprintf(text, sizeof text, "%u|%d|id=\"I%u\";", u,
+				         -static_cast<int>(u % 2000000000u), u);
+				expected += text;
+				html_fprintf(out.stream(), "%u|%d|%I;", u,
+				             -static_cast<int>(u % 2000000000u), u);
+			}
+		}
+		html_fprintf(out.stream(), "%u", UINT_MAX);
+		expected += "4294967295";
+		EXPECT_EQ(expected, out.text());
+	}
+}
+
 // The writer's own rules: precision counts sign and prefix, zero fill goes before the sign,
 // plus and blank apply to %u, and the report's conversions.
 TEST_F(HtmlFormat, OwnRulesAndReportConversions)
