@@ -143,12 +143,11 @@ void writeSecurityRows(FILE *file, const SS_BssRecord *record)
 	html_fprintf(file, "<tr %C><th %C>Multicast Cipher:</th>",
 	             className(CLASS_MULTICAST_CIPHER), className(CLASS_ROW_HEADING));
 	if (multicast < SS_CIPHER_COUNT)
-		html_fprintf(file, "<td %C %I>%s</td>", className(CLASS_ROW_DATA), cellId(field, 0),
-		             cipherNames[multicast]);
+		html_fprintf(file, "<td %C %I>%s</td></tr>", className(CLASS_ROW_DATA),
+		             cellId(field, 0), cipherNames[multicast]);
 	else // the field has four bits but only eight ciphers have names
-		html_fprintf(file, "<td %C %I>Unknown(%u)</td>", className(CLASS_ROW_DATA),
+		html_fprintf(file, "<td %C %I>Unknown(%u)</td></tr>", className(CLASS_ROW_DATA),
 		             cellId(field, 0), multicast);
-	html_fprintf(file, "</tr>");
 
 	html_fprintf(file, "<tr %C><th %C>Unicast Ciphers:</th><td %C><table %C>",
 	             className(CLASS_UNICAST_CIPHER), className(CLASS_ROW_HEADING),
@@ -175,14 +174,13 @@ void writeSecurityRows(FILE *file, const SS_BssRecord *record)
 
 void writeChannelPowerTable(FILE *file, const uint8_t *channelPower, unsigned count)
 {
-	html_fprintf(file, "<table %C width=\"%u\">", className(CLASS_CHAN_POW), TABLE_WIDTH);
-	html_fprintf(file, "<tr %C><th %C>Channels</th>", "Channels", className(CLASS_CHAN_POW));
+	html_fprintf(file, "<table %C width=\"%u\"><tr %C><th %C>Channels</th>",
+	             className(CLASS_CHAN_POW), TABLE_WIDTH, "Channels", className(CLASS_CHAN_POW));
 	for (unsigned k = 0; k < count; k++)
 		if (channelPower[k])
 			html_fprintf(file, "<td %C %I>%d</td>", className(CLASS_CHAN_POW),
 			             cellId(&channelPower[k], 0), k + 1);
-	html_fprintf(file, "</tr>\n");
-	html_fprintf(file, "<tr %C><th %C>Power</th>", "Power", className(CLASS_CHAN_POW));
+	html_fprintf(file, "</tr>\n<tr %C><th %C>Power</th>", "Power", className(CLASS_CHAN_POW));
 	for (unsigned k = 0; k < count; k++)
 		if (channelPower[k])
 			html_fprintf(file, "<td %C %I>%d</td>", className(CLASS_CHAN_POW),
@@ -194,22 +192,21 @@ void writeChannelPowerTable(FILE *file, const uint8_t *channelPower, unsigned co
 void writeAcBlock(FILE *file, const AcParamRecord *ac)
 {
 	const unsigned aci = accessCategory(*ac);
-	html_fprintf(file, "<tr><th %C colspan=\"4\"> %s AC(%d)</th></tr>",
-	             className(CLASS_COLUMN_HEADING), accessCategoryNames[aci], aci);
 	html_fprintf(file,
+	             "<tr><th %C colspan=\"4\"> %s AC(%d)</th></tr>"
 	             "<tr><th %C colspan=\"2\">Admission Control Required:</th>"
 	             "<td %C %I colspan=\"2\">%s</td></tr>",
+	             className(CLASS_COLUMN_HEADING), accessCategoryNames[aci], aci,
 	             className(CLASS_ROW_HEADING), className(CLASS_ROW_DATA),
 	             cellId(&ac->aciAifsn, SS_AC_ACM_BIT),
 	             yesOrNo(bitSet(ac->aciAifsn, SS_AC_ACM_BIT)));
-	html_fprintf(file,
-	             "<tr><th %C>AIFSN</th><th %C>ECWMin</th><th %C>ECWMax</th>"
-	             "<th %C>TXOpLimit</th></tr>",
-	             className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING),
-	             className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING));
 	html_fprintf(
 	        file,
+	        "<tr><th %C>AIFSN</th><th %C>ECWMin</th><th %C>ECWMax</th><th "
+	        "%C>TXOpLimit</th></tr>"
 	        "<tr><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td></tr>",
+	        className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING),
+	        className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING),
 	        className(CLASS_COLUMN_DATA), cellId(&ac->aciAifsn, 0),
 	        ac->aciAifsn & SS_AC_AIFSN_MASK, className(CLASS_COLUMN_DATA), cellId(&ac->ecw, 0),
 	        ac->ecw & SS_AC_ECWMIN_MASK, className(CLASS_COLUMN_DATA),
