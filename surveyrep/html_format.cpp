@@ -217,10 +217,11 @@ __attribute__((noinline)) int walkSegments(HtmlSink &sink, CachedSegment *s, con
 	}
 }
 
-// The format from the cache, and a format whose fused runs and classes are the whole call (the
-// report's empty neighbour cell), kept apart from the segments' walk so that its call saves what
-// that walk sets up. before is room for a copy of the arguments in the caller's frame, which
-// has a stack guard already: a copy here would cost the call one of its own.
+// The format from the cache. A format whose fused runs and classes are the whole call (the
+// report's empty neighbour cell), or that has no directives, is kept apart from the segments'
+// walk so that its call saves what that walk sets up. before is room for a copy of the arguments in
+// the caller's frame, which has a stack guard already: a copy here would cost the call one of its
+// own.
 int walkCached(HtmlSink &sink, const char *format, va_list &args, va_list &before)
 {
 	CachedSegment *s = constantText(format)
@@ -241,6 +242,8 @@ int walkCached(HtmlSink &sink, const char *format, va_list &args, va_list &befor
 		restoreArguments(args, before);
 		va_end(before);
 	}
+	if (s->how == FORMAT_END && formatCache.emit(sink, *s))
+		return s->runLength;
 	return walkSegments(sink, s, format, args);
 }
 
