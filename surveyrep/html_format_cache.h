@@ -41,11 +41,11 @@ struct CachedSegment {
 	uint16_t next;      // characters from the run's start to the next segment's
 	uint16_t output;    // the run's output, in the cache's pool
 	uint16_t outputLength;
-	// Fused output: the runs of the segments from here on whose %C name the class texts
-	// fusedClass of each, with those texts' output between them and the next segment's run
-	// after them. A call that passes these texts is served this in one piece and goes on at
-	// the directive of the segment fusedClasses on, or ends there (fusedWhole). Only the
-	// first call of a format fuses its classes.
+	// A fused piece from here: the runs of this segment and of the fusedClasses after it,
+	// with each %C between them written for the class text fusedClass of its segment, as one
+	// output. A call whose next arguments are those texts is served it in one piece and goes
+	// on at the directive of the last of those segments, or ends there (fusedWhole). A format
+	// fuses once, after its first call (fuseTried, on its first segment).
 	const char *fusedClass;
 	uint16_t fused;
 	uint16_t fusedLength;
