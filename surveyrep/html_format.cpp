@@ -62,7 +62,8 @@ char *putPlainText(char *to, const char *limit, const char *text, TagState state
 	return to + k;
 }
 
-// Whether the call's next arguments are the class texts fused from s on, which it takes.
+// Whether the call's next arguments are the class texts fused from s on, which it takes. A
+// fused piece names at least one.
 __attribute__((always_inline)) inline bool takeFusedClasses(const CachedSegment *s, va_list &args)
 {
 	if (va_arg(args, const char *) != s->fusedClass)

@@ -202,8 +202,8 @@ void writeAcBlock(FILE *file, const AcParamRecord *ac)
 	             yesOrNo(bitSet(ac->aciAifsn, SS_AC_ACM_BIT)));
 	html_fprintf(
 	        file,
-	        "<tr><th %C>AIFSN</th><th %C>ECWMin</th><th %C>ECWMax</th><th "
-	        "%C>TXOpLimit</th></tr>"
+	        "<tr><th %C>AIFSN</th><th %C>ECWMin</th>"
+	        "<th %C>ECWMax</th><th %C>TXOpLimit</th></tr>"
 	        "<tr><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td><td %C %I>%d</td></tr>",
 	        className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING),
 	        className(CLASS_COLUMN_HEADING), className(CLASS_COLUMN_HEADING),
