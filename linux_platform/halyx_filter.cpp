@@ -2,8 +2,8 @@
 #include "linux_platform/interface_choice.h"
 #include "linux_platform/linux_ioctl.h"
 #include "linux_platform/nl80211.h"
+#include "linux_platform/trace.h"
 #include "platform/stream_status.h"
-#include "standins/platform/trace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -71,13 +71,13 @@ std::string filterInterface(std::string *problem)
 extern "C" int WLAN_SetRxMulticastAddress(unsigned char *mac)
 {
 	if (!mac) {
-		standin_trace("WLAN_SetRxMulticastAddress(null)");
+		linux_platform_trace("WLAN_SetRxMulticastAddress(null)");
 		return -1;
 	}
 	char text[18];
 	snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
 	         mac[3], mac[4], mac[5]);
-	standin_trace("WLAN_SetRxMulticastAddress(%s)", text);
+	linux_platform_trace("WLAN_SetRxMulticastAddress(%s)", text);
 	std::string problem;
 	const std::string ifname = filterInterface(&problem);
 	if (ifname.empty()) {

@@ -3,8 +3,8 @@
 #include "linux_platform/linux_ioctl.h"
 #include "linux_platform/nl80211.h"
 #include "linux_platform/survey_thread.h"
+#include "linux_platform/trace.h"
 #include "platform/site_survey.h"
-#include "standins/platform/trace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -83,7 +83,7 @@ bool interfaceUp(const char *name)
 
 extern "C" int SS_Start(void)
 {
-	standin_trace("SS_Start()");
+	linux_platform_trace("SS_Start()");
 	if (running)
 		return START_ALREADY_RUNNING;
 	Nl80211 *nl = nullptr;
@@ -115,13 +115,13 @@ extern "C" int SS_Start(void)
 
 extern "C" char *SS_GetSSID(void)
 {
-	standin_trace("SS_GetSSID()");
+	linux_platform_trace("SS_GetSSID()");
 	return running ? running->thread.name() : nullptr;
 }
 
 extern "C" int SS_BeginUpdate(void)
 {
-	standin_trace("SS_BeginUpdate()");
+	linux_platform_trace("SS_BeginUpdate()");
 	if (!running)
 		return NOT_RUNNING;
 	running->thread.beginUpdate();
@@ -130,13 +130,13 @@ extern "C" int SS_BeginUpdate(void)
 
 extern "C" SS_BssRecord *SS_GetBSSID(int index)
 {
-	standin_trace("SS_GetBSSID(%d)", index);
+	linux_platform_trace("SS_GetBSSID(%d)", index);
 	return running ? running->thread.record(index) : nullptr;
 }
 
 extern "C" int SS_EndUpdate(void)
 {
-	standin_trace("SS_EndUpdate()");
+	linux_platform_trace("SS_EndUpdate()");
 	if (!running)
 		return NOT_RUNNING;
 	running->thread.endUpdate();
@@ -145,13 +145,13 @@ extern "C" int SS_EndUpdate(void)
 
 extern "C" SS_SurveyTable *SS_GetSiteSurvey(void)
 {
-	standin_trace("SS_GetSiteSurvey()");
+	linux_platform_trace("SS_GetSiteSurvey()");
 	return running ? running->thread.siteSurvey() : nullptr;
 }
 
 extern "C" int SS_Stop(void)
 {
-	standin_trace("SS_Stop()");
+	linux_platform_trace("SS_Stop()");
 	if (!running)
 		return NOT_RUNNING;
 	Survey *s = running;

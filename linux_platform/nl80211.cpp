@@ -1,5 +1,6 @@
 // The nl80211 seam over libnl-genl-3.
 #include "linux_platform/nl80211.h"
+#include "linux_platform/scan_facts.h"
 
 #include <linux/nl80211.h>
 #include <netlink/genl/ctrl.h>

@@ -3,7 +3,7 @@
 #ifndef LINUX_PLATFORM_NL80211_H
 #define LINUX_PLATFORM_NL80211_H
 
-#include "linux_platform/scan_facts.h"
+#include "linux_platform/scan_entry.h"
 
 #include <net/if.h>
 

@@ -3,6 +3,7 @@
 #define LINUX_PLATFORM_SCAN_FACTS_H
 
 #include "linux_platform/elements.h"
+#include "linux_platform/scan_entry.h"
 #include "platform/survey_records.h"
 
 #include <cstdint>
@@ -23,21 +24,6 @@ constexpr uint16_t CAP_RADIO_MEASUREMENT = 1u << 12;
 constexpr uint16_t CAP_DSSS_OFDM = 1u << 13;
 constexpr uint16_t CAP_DELAYED_BA = 1u << 14;
 constexpr uint16_t CAP_IMMEDIATE_BA = 1u << 15;
-
-// One entry of the kernel's scan results (NL80211_CMD_GET_SCAN).
-struct ScanEntry {
-	uint8_t bssid[6] = {};
-	uint32_t frequency = 0; // MHz
-	bool hasSignal = false;
-	int32_t signalMbm = 0; // 1/100 dBm
-	uint16_t beaconInterval = 0;
-	uint16_t capability = 0;
-	bool associated = false;
-	uint64_t lastSeenNs = 0;        // CLOCK_BOOTTIME of the last frame
-	bool fresh = true;              // seen since the sweep began
-	std::vector<uint8_t> ies;       // the latest frame's elements
-	std::vector<uint8_t> beaconIes; // the last beacon's, where the kernel keeps them apart
-};
 
 enum Band : uint8_t { BAND_OTHER, BAND_2GHZ, BAND_5GHZ };
 

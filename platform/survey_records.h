@@ -148,7 +148,7 @@ constexpr uint32_t SS_FLAG_FREQ_HOPPING = 1u << 4;
 constexpr uint32_t SS_FLAG_QBSS_LOAD = 1u << 5;
 constexpr uint32_t SS_FLAG_COUNTRY = 1u << 6;
 
-// warningFlags bit numbers, in the order of the tool's warningNames
+// warningFlags bit numbers, in the order of warningNames (platform/survey_names.h)
 enum SsWarningBit : unsigned {
 	SS_WARN_BEACON_INTERVAL,
 	SS_WARN_DTIM_PERIOD,

@@ -1,7 +1,7 @@
 // Console listing of one access point record.
 #include "surveyrep/console_listing.h"
 
-#include "surveyrep/survey_names.h"
+#include "platform/survey_names.h"
 #include "surveyrep/text_escape.h"
 
 namespace

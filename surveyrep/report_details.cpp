@@ -1,8 +1,8 @@
 // The report's detail section of one access point: values, rates, ciphers, WMM parameters,
 // channels and power, and warnings.
+#include "platform/survey_names.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_parts.h"
-#include "surveyrep/survey_names.h"
 
 #include <cstring>
 

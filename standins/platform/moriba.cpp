@@ -46,9 +46,4 @@ extern "C" void standin_trace(const char *format, ...)
 		return 0;                                                                          \
 	}
 
-STATUS_CALL(setCallStateStatus)
-STATUS_CALL(setMulticastStatus)
-STATUS_CALL(setRTPInStatus)
-STATUS_CALL(setRTPOutStatus)
-STATUS_CALL(setRTPStreamsStatus)
-STATUS_CALL(setDSPChannelsStatus)
+PLATFORM_STATUS_CALLS(STATUS_CALL)

@@ -2,7 +2,7 @@
 // raw number form, so that odd and hostile records can be written by hand.
 #include "standins/platform/survey_file.h"
 
-#include "surveyrep/survey_names.h"
+#include "platform/survey_names.h"
 
 #include <nlohmann/json.hpp>
 

@@ -19,7 +19,7 @@ check() { # what expected actual
 	fi
 }
 export LD_LIBRARY_PATH=$libs
-unset PLATFORM_STANDIN_TRACE
+unset PLATFORM_LINUX_TRACE
 
 ip link set lo up
 if ! ip link add wl0 type veth peer name wl1; then
@@ -47,7 +47,7 @@ ip route add 224.0.0.0/4 dev lo
 entries() { awk -v dev="$1" '$2 == dev { print $5 " " $4 }' /proc/net/dev_mcast | sort; }
 before=$(entries wl0)
 receive() { # interface: starts a receiver of 239.1.2.3 on it
-	PLATFORM_STANDIN_TRACE=$work/trace PLATFORM_WLAN_INTERFACE=$1 \
+	PLATFORM_LINUX_TRACE=$work/trace PLATFORM_WLAN_INTERFACE=$1 \
 		"$streamcheck" -r 239.1.2.3 5000 >"$work/out" 2>"$work/err" &
 	receiver=$!
 	for _ in $(seq 50); do grep -q 'sent to filter' "$work/out" 2>/dev/null && break; sleep 0.1; done

@@ -1,5 +1,5 @@
 // Name tables of the survey records' codes and bits.
-#include "surveyrep/survey_names.h"
+#include "platform/survey_names.h"
 
 const char *const cipherNames[SS_CIPHER_COUNT] = {
         "None", "WEP40", "WEP104", "TKIP", "CCMP", "TOVIK_ALMER", "TOVIK", "ALMER",

@@ -1,6 +1,6 @@
 // Names of the survey records' codes and bits, for the listing, the report and survey files.
-#ifndef SURVEYREP_SURVEY_NAMES_H
-#define SURVEYREP_SURVEY_NAMES_H
+#ifndef PLATFORM_SURVEY_NAMES_H
+#define PLATFORM_SURVEY_NAMES_H
 
 #include "platform/survey_records.h"
 
