@@ -39,7 +39,7 @@ public:
 	// n bytes as they are, without the filter.
 	bool write(const char *s, size_t n, bool watched = true)
 	{
-		if (static_cast<size_t>(stream_->_IO_write_end - stream_->_IO_write_ptr) >= n) {
+		if (room() >= n) {
 			memcpy(stream_->_IO_write_ptr, s, n);
 			stream_->_IO_write_ptr += n;
 			return true;
@@ -47,13 +47,17 @@ public:
 		return writeEach(s, n, watched);
 	}
 
-	// The room left in the stream's buffer, and where the next byte goes there.
-	size_t room() const
-	{
-		return static_cast<size_t>(stream_->_IO_write_end - stream_->_IO_write_ptr);
-	}
+	// The room left in the stream's buffer, where the next byte goes there, and where the room
+	// ends. A line-buffered stream has none: glibc keeps its write end at the buffer's start,
+	// behind the write pointer, so that each character reaches the line-end check of its
+	// putc; an unbuffered one has none either.
+	size_t room() const { return static_cast<size_t>(limit() - stream_->_IO_write_ptr); }
 	char *&cursor() { return stream_->_IO_write_ptr; }
-	char *limit() const { return stream_->_IO_write_end; }
+	char *limit() const
+	{
+		return stream_->_IO_write_end > stream_->_IO_write_ptr ? stream_->_IO_write_end
+		                                                       : stream_->_IO_write_ptr;
+	}
 
 	// One character through the filter.
 	bool put(unsigned char c)

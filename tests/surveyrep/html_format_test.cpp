@@ -92,6 +92,59 @@ TEST_F(HtmlFormat, NumbersOfEveryLength)
 	}
 }
 
+// Every kind of stream is handed the bytes and results that the calls' rules give, whatever its
+// buffering: glibc's line-buffered stream keeps its write pointer past its write end, and a
+// caller's buffer may be of any size. Nothing is written past a caller's buffer, and a
+// line-buffered stream has handed on each line once its line end is written.
+TEST_F(HtmlFormat, EveryStreamKindGetsTheSameBytes)
+{
+	const StreamKind kinds[] = {
+	        {_IONBF, 0},  {_IOLBF, 0},   {_IOLBF, 1},    {_IOLBF, 2},     {_IOLBF, 7},
+	        {_IOLBF, 64}, {_IOLBF, 100}, {_IOLBF, 4096}, {_IOLBF, 65536}, {_IOFBF, 0},
+	        {_IOFBF, 1},  {_IOFBF, 7},   {_IOFBF, 64},   {_IOFBF, 100},   {_IOFBF, 4096},
+	};
+	const std::string longText(5000, 'a');
+	for (const StreamKind &kind : kinds) {
+		SCOPED_TRACE("mode " + std::to_string(kind.mode) + ", buffer " +
+		             std::to_string(kind.buffer));
+		SetUp();
+		RefusingStream out(SIZE_MAX, kind);
+		std::string expected;
+		const auto check = [&](int result, int count, const std::string &bytes) {
+			EXPECT_EQ(count, result);
+			expected += bytes;
+			if (kind.mode == _IOLBF) {
+				const size_t line = expected.rfind('\n') + 1;
+				ASSERT_EQ(0, expected.compare(0, line, out.received(), 0, line))
+				        << "a line not handed on at its end";
+			}
+		};
+		for (int i = 0; i < 2000; i++)
+			check(html_fprintf(out.stream(), "<b>%d</b>", i),
+			      7 + static_cast<int>(std::to_string(i).size()),
+			      "\n  <b>" + std::to_string(i) + "</b>");
+		for (int i = 0; i < 300; i++) {
+			check(html_fprintf(out.stream(), "<td %C>*</td>", "columnData"), 11,
+			      "\n  <td class=\"columnData\">*</td>");
+			check(html_fprintf(out.stream(),
+			                   "<tr %C><th %C>AP:</th><td %C %I>%u</td></tr>", "apName",
+			                   "rowHeading", "rowData", 7u, 42u),
+			      36,
+			      "\n  <tr class=\"apName\">\n    <th class=\"rowHeading\">AP:</th>"
+			      "\n    <td class=\"rowData\" id=\"I7\">42</td></tr>");
+		}
+		check(html_fprintf(out.stream(), "<p>%s</p>", longText.c_str()), 5007,
+		      "\n  <p>" + longText + "</p>");
+		check(html_puttext(out.stream(), "a<b", SIZE_MAX), 6, "a&lt;b");
+		html_indent(out.stream(), 300);
+		check(0, 0, "\n" + std::string(600, ' '));
+		check(html_putc('x', out.stream()), 'x', "x");
+		EXPECT_EQ(expected, out.text());
+		EXPECT_TRUE(out.guardIntact()) << "written past the caller's buffer";
+		EXPECT_EQ(0, ferror(out.stream()));
+	}
+}
+
 // The writer's own rules: precision counts sign and prefix, zero fill goes before the sign,
 // plus and blank apply to %u, and the report's conversions.
 TEST_F(HtmlFormat, OwnRulesAndReportConversions)

@@ -13,8 +13,13 @@
 // for the others and for html_puttext's escaping), the call's result, the bytes written and
 // tag_state and tag_depth must be those of the model; where it cannot (numbers where printf
 // differs, %p), the model takes up the formatter's state. The stream takes a number of bytes
-// that the input gives (or all) and then refuses every write, and the model says where each
-// call must stop: at the first refused character that the filter watches.
+// that the input gives and then refuses every write, unbuffered, and the model says where each
+// call must stop: at the first refused character that the filter watches; or it takes all, in
+// one of the stream kinds of STREAM_KINDS (line-buffered or fully, in glibc's buffer or the
+// caller's), and the bytes of all the calls must be the model's. A byte 4 starts a call with a
+// format of the program's image (LITERAL_CALLS, chosen by the next byte; the byte after it
+// chooses a second text), whose literal runs take a path of their own: it must write what the
+// same format copied to the heap writes on an unbuffered stream from the same filter state.
 #include "surveyrep/html_format.h"
 #include "tests/support/markup_filter.h"
 #include "tests/support/refusing_stream.h"
@@ -44,6 +49,12 @@ constexpr int MAC_LEN = 6;
 constexpr uint8_t SELECT_PUTTEXT = 1;
 constexpr uint8_t SELECT_PUTC = 2;
 constexpr uint8_t SELECT_INDENT = 3;
+constexpr uint8_t SELECT_LITERAL = 4;
+// The kinds of a stream that takes all bytes; glibc sizes its own buffer (0) as it likes.
+constexpr StreamKind STREAM_KINDS[] = {
+        {_IONBF, 0},   {_IOLBF, 0}, {_IOLBF, 1}, {_IOLBF, 7},
+        {_IOLBF, 100}, {_IOFBF, 0}, {_IOFBF, 1}, {_IOFBF, 64},
+};
 constexpr uint8_t NO_BOUND = 255;
 // Texts repeated up to this many bytes outgrow the formatter's call buffer, where inputs of a
 // few hundred bytes, which keep the target fast, do not.
@@ -285,30 +296,43 @@ struct Run {
 	unsigned char mac[MAC_LEN];
 	RefusingStream &sink;
 	FILE *stream;
+	bool buffered; // not flushed call by call: its bytes are checked at the end
 	Model model;
-	size_t seen = 0; // bytes of the stream before the current call
+	size_t seen = 0;     // bytes of the stream before the current call
+	std::string written; // of a buffered stream, the bytes that the calls must have written
 
 	// The call returned and wrote what the model did and left the filter where the model is;
 	// it is described only for a finding, which most inputs have none of.
 	template <class Describe> void check(Describe call, int result, int expected)
 	{
-		const bool sameBytes = sink.text().compare(seen, std::string::npos, model.out) == 0;
-		seen = sink.text().size();
 		if (result != expected)
 			finding("another result", call());
-		if (!sameBytes)
-			finding("other bytes", call());
 		if (tag_state != model.state || tag_depth != model.depth)
 			finding("another filter state or depth", call());
+		if (buffered) {
+			written += model.out;
+			return;
+		}
+		const bool sameBytes = sink.text().compare(seen, std::string::npos, model.out) == 0;
+		seen = sink.text().size();
+		if (!sameBytes)
+			finding("other bytes", call());
 	}
 
 	// Where the call's text cannot be told, the model goes on from the formatter's state.
 	void follow()
 	{
 		seen = sink.text().size();
+		written = sink.text();
 		model.state = tag_state;
 		model.depth = tag_depth;
 		model.taken = sink.text().size();
+	}
+
+	void finish()
+	{
+		if (buffered && sink.text() != written)
+			finding("other bytes", "the input's calls on a buffered stream");
 	}
 };
 
@@ -506,9 +530,111 @@ void indentCall(Run &r, int level)
 	r.check([level] { return "html_indent(" + std::to_string(level) + ")"; }, 0, 0);
 }
 
+// A call of html_fprintf with format, which is one of the program's image or its copy, and
+// arguments from the input.
+struct LiteralCall {
+	const char *format;
+	int (*call)(FILE *f, const char *format, const Run &r, const char *other);
+};
+
+const LiteralCall LITERAL_CALLS[] = {
+        {"<td %C>*</td>", [](FILE *f, const char *format, const Run &r,
+                             const char *) { return html_fprintf(f, format, r.text); }},
+        {"<td %C %I>%u%% %d/%d</td>",
+         [](FILE *f, const char *format, const Run &r, const char *) {
+	         return html_fprintf(f, format, r.text, r.value, r.value, r.stars[0], r.stars[1]);
+         }},
+        {"<tr %C><th %C>AP:</th><td %C %I>%s</td></tr>",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, r.text, other, "rowData", r.value, r.text);
+         }},
+        {"<tr %C><th %C>%s</th><td %C %I>%u - %uhz</td></tr>\n",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, other, "rowHeading", r.text, r.text, r.value,
+	                             r.stars[0], r.value);
+         }},
+        {"<th %C><a href=\"#M%#m\">",
+         [](FILE *f, const char *format, const Run &r, const char *) {
+	         return html_fprintf(f, format, r.text, r.mac);
+         }},
+        {"<table %C id=\"M%#m\" width=\"%u\"><td %C %I>%m</td>",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, r.text, r.mac, 580, other, r.value, r.mac);
+         }},
+        {"<td %C %I>[%d %d]</td>",
+         [](FILE *f, const char *format, const Run &r, const char *) {
+	         return html_fprintf(f, format, r.text, r.value, r.stars[0], r.stars[1]);
+         }},
+        {"<tr><th %C colspan=\"4\"> %s AC(%d)</th></tr>",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, r.text, other, r.value);
+         }},
+        {"%C%C<q>%C",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, r.text, other, r.text);
+         }},
+        {"<td %C>%C</td>",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, other, r.text);
+         }},
+        {"<p %*C>%.*s|%-*d|%05d|%+x",
+         [](FILE *f, const char *format, const Run &r, const char *) {
+	         return html_fprintf(f, format, r.stars[0], r.text, r.stars[1], r.text, r.stars[0],
+	                             r.value, r.value, r.value);
+         }},
+        {"%s", [](FILE *f, const char *format, const Run &r,
+                  const char *) { return html_fprintf(f, format, r.text); }},
+        {"<a%s>x</a><b>%V",
+         [](FILE *f, const char *format, const Run &r, const char *other) {
+	         return html_fprintf(f, format, other, r.text);
+         }},
+        {"%5%|%y<p>%\"</p>ab%-5.", [](FILE *f, const char *format, const Run &,
+                                      const char *) { return html_fprintf(f, format); }},
+        {"<br/>\n<p>\na</p>\n", [](FILE *f, const char *format, const Run &,
+                                   const char *) { return html_fprintf(f, format); }},
+        {"</a></th>", [](FILE *f, const char *format, const Run &,
+                         const char *) { return html_fprintf(f, format); }},
+        {"x<", [](FILE *f, const char *format, const Run &,
+                  const char *) { return html_fprintf(f, format); }},
+        {"p>%q/", [](FILE *f, const char *format, const Run &r,
+                     const char *) { return html_fprintf(f, format, r.text); }},
+};
+constexpr size_t LITERAL_COUNT = sizeof(LITERAL_CALLS) / sizeof(LITERAL_CALLS[0]);
+
+// What the call writes from where the filter stands must be what its format copied to the heap
+// writes from there on an unbuffered stream that takes all.
+void literalCall(Run &r, const LiteralCall &c, const char *other)
+{
+	const TagState state = tag_state;
+	const int depth = tag_depth;
+	RefusingStream reference;
+	const std::string copy = c.format;
+	const int expected = c.call(reference.stream(), copy.c_str(), r, other);
+	const std::string &bytes = reference.text();
+	const TagState endState = tag_state;
+	const int endDepth = tag_depth;
+	tag_state = state;
+	tag_depth = depth;
+	const int result = c.call(r.stream, c.format, r, other);
+	const auto describe = [&] { return "html_fprintf(\"" + copy + "\") from the image"; };
+	if (bytes.size() > r.model.capacity - r.model.taken) {
+		// Refused within the call: at least what the stream took is the reference's.
+		const std::string &taken = r.sink.text();
+		if (taken.compare(r.seen, std::string::npos, bytes, 0, taken.size() - r.seen) != 0)
+			finding("other bytes", describe());
+		r.follow();
+		return;
+	}
+	r.model.out = bytes;
+	r.model.taken += bytes.size();
+	r.model.state = endState;
+	r.model.depth = endDepth;
+	r.check(describe, result, expected);
+}
+
 bool isSelector(uint8_t b)
 {
-	return b == SELECT_PUTTEXT || b == SELECT_PUTC || b == SELECT_INDENT;
+	return b == SELECT_PUTTEXT || b == SELECT_PUTC || b == SELECT_INDENT || b == SELECT_LITERAL;
 }
 
 } // namespace
@@ -524,8 +650,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			u |= static_cast<uint32_t>(data[i * sizeof(u) + b]) << (8 * b);
 		ints[i] = static_cast<int>(u);
 	}
-	// The last int's high half: bit 15 set, a stream that takes all; else the bytes it takes.
-	RefusingStream sink((ints[3] >> 16 & 0x8000) ? SIZE_MAX : (ints[3] >> 16 & 0x7fff));
+	// The last int's high half: bit 15 set, a stream that takes all, of the kind that bits
+	// 12-14 choose; else an unbuffered one that takes the bytes the rest gives.
+	const uint32_t high = static_cast<uint32_t>(ints[3]) >> 16;
+	const bool takesAll = (high & 0x8000) != 0;
+	const StreamKind kind = takesAll ? STREAM_KINDS[high >> 12 & 7] : StreamKind{_IONBF, 0};
+	RefusingStream sink(takesAll ? SIZE_MAX : (high & 0x7fff), kind);
 	if (!sink.stream())
 		return 0;
 	Run r{ints[0],
@@ -534,8 +664,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	      {},
 	      sink,
 	      sink.stream(),
+	      kind.mode != _IONBF,
 	      Model(),
-	      0};
+	      0,
+	      {}};
 	memcpy(r.mac, data, MAC_LEN);
 	restartMarkupFilter();
 	r.model.capacity = sink.capacity();
@@ -569,6 +701,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				break;
 			const int level = static_cast<int8_t>(*p++);
 			indentCall(r, level < BIG_LEVEL ? level : level * LEVEL_SCALE);
+		} else if (selector == SELECT_LITERAL) {
+			if (end - p < 2)
+				break;
+			const LiteralCall &c = LITERAL_CALLS[*p++ % LITERAL_COUNT];
+			literalCall(r, c, TEXTS[*p++ % TEXT_COUNT]);
 		} else if (selector != 0) {
 			const uint8_t *format = p - 1;
 			while (p < end && *p != 0 && !isSelector(*p))
@@ -578,5 +715,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				break;
 		}
 	}
+	r.finish();
 	return 0;
 }
