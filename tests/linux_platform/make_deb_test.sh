@@ -8,6 +8,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A missing tool is named with the package that brings it.
+mkdir "$work/path"
+for f in /usr/bin/* /bin/*; do
+	[ "$(basename "$f")" = dpkg-shlibdeps ] || ln -sf "$f" "$work/path/"
+done
+out=$(PATH=$work/path "$source_dir/linux_platform/package/make-deb" "$build" "$version" "$work" 2>&1) &&
+	fail "make-deb without dpkg-shlibdeps made $out"
+[ "$out" = "make-deb: dpkg-shlibdeps not found: install the Debian package dpkg-dev" ] ||
+	fail "make-deb without dpkg-shlibdeps said: $out"
+
 deb=$("$source_dir/linux_platform/package/make-deb" "$build" "$version" "$work")
 [ "$(basename "$deb")" = "handset-diag-linux_${version}_amd64.deb" ] || fail "package named $deb"
 
