@@ -29,19 +29,16 @@ stations() {
 }
 in_a() { nsenter -t "$A" -n "$@"; }
 in_b() { nsenter -t "$B" -n "$@"; }
+joined() { in_b $IP maddr show dev wlan2 | grep -q "inet $GROUP"; }
 
 # receiver: streamcheck -r in B, output in $OUT/receiver.txt and .err; RECEIVER is its pid;
-# returns once B has joined the group (or after 30 s).
+# returns once B has joined the group (or after 60 s).
 receiver() {
 	PLATFORM_WLAN_INTERFACE=wlan2 nsenter -t "$B" -n streamcheck -r "$GROUP" "$PORT" \
 		>"$OUT/receiver.txt" 2>"$OUT/receiver.err" &
 	RECEIVER=$!
 	# The sender starts once the receiver has joined: under load its start can take seconds.
-	tries=0
-	until in_b $IP maddr show dev wlan2 | grep -q "inet $GROUP" || [ $tries -ge 300 ]; do
-		sleep 0.1
-		tries=$((tries + 1))
-	done
+	within 60 joined || echo "the receiver did not join $GROUP in 60 s"
 	sleep 0.5
 }
 # sender: streamcheck -s in A, output in $OUT/sender.txt and .err; SENDER is its pid.

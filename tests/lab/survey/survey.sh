@@ -32,17 +32,20 @@ associate() {
 associate station.conf || exit 1
 # Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
 # access point that beacons every 200 TU: passive scans of the channels of LabNet's other access
-# points, the kernel's results flushed first, until each of them is among the results (so the
-# kernel holds their beacons, which later probe responses do not replace); then an active scan
-# of every channel for the rest. After the association, since the station's first scan flushes
-# the kernel's results.
-i=0
-until iw dev wlan14 scan freq 2412 2462 5180 duration 250 flush passive >/tmp/beacons &&
+# points until each of them is among the kernel's results (so the kernel holds their beacons,
+# which later probe responses do not replace); then an active scan of every channel for the
+# rest. The first passive scan flushes the results, since the station's own scans left probe
+# responses there; the later ones add beacons to what the earlier ones heard. After the
+# association, since the station's first scan flushes the kernel's results.
+beacons_heard() {
+	iw dev wlan14 scan freq 2412 2462 5180 duration 250 passive $flush >/dev/null
+	flush=
+	iw dev wlan14 scan dump >/tmp/beacons
 	grep -q '^BSS 02:00:00:00:00:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:02:00' /tmp/beacons &&
-	grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons; do
-	[ $i -lt 10 ] || { echo "no beacons of every access point"; exit 1; }
-	i=$((i + 1))
-done
+		grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons
+}
+flush=flush
+within 240 beacons_heard || { echo "no beacons of every access point in 240 s"; exit 1; }
 iw dev wlan14 scan >/dev/null
 survey labnet 2
 PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
