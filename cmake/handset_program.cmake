@@ -1,5 +1,6 @@
 # The handset build policy, one for the three programs and the libraries they are built from, in
-# every build: handset_program(), handset_library(), handset_glibc_floor() and handset_manual().
+# every build: handset_program(), handset_library(), handset_glibc_floor() and handset_manual(),
+# with manual_variant(), which the laptop package's pages use too.
 #
 # handset_program(NAME [NEEDS SONAME...] [UNINSTALLED]) builds NAME as a handset program and installs
 # it into the handset component, but an UNINSTALLED one (a test's program built alike);
@@ -107,19 +108,15 @@ function(handset_program name)
   endif()
 endfunction()
 
-# handset_manual(PAGE): installs PAGE, a manual page of a handset program, into the handset
-# component. In a handset build its SEE ALSO names only the pages that the handset gets (those of
-# the three programs), since the lab's pages are not there; the lab's build installs it as written.
-set(HANDSET_MANUAL_PAGES "roamkick 1" "surveyrep 1" "streamcheck 1")
-function(handset_manual page)
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${page})
-  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
-  if(NOT CMAKE_CROSSCOMPILING)
-    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT handset)
-    return()
-  endif()
+# manual_variant(SOURCE OUTPUT LAPTOP PAGE...): writes the manual page SOURCE to OUTPUT as one
+# install gets it: the roff register "laptop" of a page that sets it (".nr laptop 0") set to LAPTOP,
+# 1 in the laptop package, whose text then speaks of the laptop, else 0; and its SEE ALSO naming
+# only the PAGEs ("name section") that the same install holds.
+function(manual_variant source output laptop)
+  set(pages ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
+  string(REPLACE "\n.nr laptop 0\n" "\n.nr laptop ${laptop}\n" text "${text}")
   string(FIND "${text}" "\n.Sh SEE ALSO\n" see_also)
   if(see_also EQUAL -1)
     message(FATAL_ERROR "${source} has no SEE ALSO section")
@@ -129,13 +126,30 @@ function(handset_manual page)
   string(REGEX MATCHALL "\n\\.Xr [^\n]*" references "${tail}")
   foreach(reference IN LISTS references)
     string(REGEX REPLACE "^\n\\.Xr ([^ ]+) ([0-9]).*" "\\1 \\2" named "${reference}")
-    if(NOT named IN_LIST HANDSET_MANUAL_PAGES)
+    if(NOT named IN_LIST pages)
       string(REPLACE "${reference}" "" tail "${tail}")
     endif()
   endforeach()
   # The last reference left takes no comma.
   string(REGEX REPLACE " ,(\n\\.Sh |\n*$)" "\\1" tail "${tail}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/handset-man/${page} "${head}${tail}")
+  file(WRITE ${output} "${head}${tail}")
+endfunction()
+
+# handset_manual(PAGE): installs PAGE, a manual page of a handset program, into the handset
+# component. Its SEE ALSO names only the pages that the same install holds: in a handset build
+# those of the three programs, since the lab's pages are not on the handset; in the lab's build
+# also the stand-ins' pages.
+set(HANDSET_MANUAL_PAGES "roamkick 1" "surveyrep 1" "streamcheck 1")
+set(LAB_MANUAL_PAGES ${HANDSET_MANUAL_PAGES} "survey-file 5" "platform-standins 7" "wlan-driver-sim 7")
+function(handset_manual page)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  if(CMAKE_CROSSCOMPILING)
+    set(pages ${HANDSET_MANUAL_PAGES})
+  else()
+    set(pages ${LAB_MANUAL_PAGES})
+  endif()
+  manual_variant(${CMAKE_CURRENT_SOURCE_DIR}/${page} ${CMAKE_CURRENT_BINARY_DIR}/handset-man/${page}
+    0 ${pages})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/handset-man/${page}
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT handset)
 endfunction()

@@ -3,6 +3,7 @@
 # from the unpacked package without LD_LIBRARY_PATH, in a network namespace without Wi-Fi.
 # Usage: make_deb_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
+. "$(dirname "$0")/../support/man_references.sh"
 source_dir=$1 build=$2 version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,6 +55,27 @@ else
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+
+# surveyrep(1) names the variable and the library's page.
+man=$work/root/usr/share/man
+for want in 'Ev PLATFORM_WLAN_INTERFACE' 'Xr platform-linux 7'; do
+	zcat "$man/man1/surveyrep.1.gz" | grep -q "$want" || fail "surveyrep(1) lacks $want"
+done
+# Every page that the pages name is in the package, and the programs' pages speak of the laptop.
+if command -v mandoc >/dev/null; then
+	mkdir "$work/pages"
+	for p in "$man"/man*/*.gz; do zcat "$p" >"$work/pages/$(basename "$p" .gz)"; done
+	lint=$(mandoc -T lint -W warning "$work/pages"/* 2>&1 || true)
+	[ -z "$lint" ] || fail "mandoc: $lint"
+	missing=$(LC_ALL=C comm -13 <(man_pages "$work/pages"/*) <(man_references "$work/pages"/*) | tr '\n' ' ')
+	[ -z "$missing" ] || fail "the pages name pages that the package lacks: $missing"
+	for page in surveyrep streamcheck; do
+		words=$(mandoc -T ascii "$work/pages/$page.1" | col -b | grep -io 'handset\|tiwlan0' || true)
+		[ -z "$words" ] || fail "$page(1) of the laptop package speaks of: $(echo $words)"
+	done
+else
+	echo "mandoc not installed (scripts/install-deps all): the pages' text not checked"
+fi
 # A survey that does not start ends with status 1.
 status=0
 out=$(unshare -rn env -u LD_LIBRARY_PATH -u PLATFORM_WLAN_INTERFACE \

@@ -2,6 +2,7 @@
 # What the install components and the packages hold, listed exactly.
 # Usage: packaging_test.sh BUILD_DIR ARCHITECTURE   (ARCHITECTURE: armhf, armel, or lab for a host build)
 set -euo pipefail
+. "$(dirname "$0")/../support/man_references.sh"
 build=$1
 architecture=$2
 work=$(mktemp -d)
@@ -47,7 +48,7 @@ if [ "$architecture" != lab ]; then
 streamcheck.1: roamkick(1) surveyrep(1)
 surveyrep.1: roamkick(1) streamcheck(1)" \
 		"$(cd handset/share/man/man1 && for p in *.1; do
-			echo "$p: $(sed -n 's/^\.Xr \([^ ]*\) \([0-9]\).*/\1(\2)/p' "$p" | tr '\n' ' ' | sed 's/ $//')"
+			echo "$p: $(man_references "$p" | tr '\n' ' ' | sed 's/ $//')"
 		done)"
 	compare "mandoc finds nothing in the handset's pages" "" \
 		"$(mandoc -T lint -W warning handset/share/man/man1/*.1 2>&1 || true)"
@@ -79,6 +80,9 @@ ${archive[0]%.tar.gz}/share/man/man7/wlan-driver-sim.7" \
 	compare "an unpacked tool runs against the packed stand-ins" \
 		" Please use use format streamcheck [-s or -r] [mc IP] [port #]" \
 		"$("${archive[0]%.tar.gz}/bin/streamcheck" 2>&1)"
+	pages=("${archive[0]%.tar.gz}"/share/man/man*/*)
+	compare "the lab's pages name only pages that the lab package holds" "" \
+		"$(LC_ALL=C comm -13 <(man_pages "${pages[@]}") <(man_references "${pages[@]}"))"
 	exit $failed
 fi
 
