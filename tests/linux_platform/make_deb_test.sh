@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The laptop package: what it holds, what it depends on, lintian's verdict, and its surveyrep run
-# from the unpacked package without LD_LIBRARY_PATH, in a network namespace without Wi-Fi.
+# The laptop package: what it holds, what it depends on, lintian's verdict, and its surveyrep and
+# roamkick runs from the unpacked package without LD_LIBRARY_PATH, in a network namespace without
+# Wi-Fi.
 # Usage: make_deb_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 . "$(dirname "$0")/../support/man_references.sh"
@@ -85,4 +86,16 @@ want='libhalyx: no wireless interface in station mode: this host needs a Wi-Fi i
 SiteSurvey unable to start properly -19'
 [ "$out" = "$want" ] || fail "surveyrep from the package printed:
 $out"
+# The packaged roamkick is the Linux host's: without Wi-Fi it says why, and the pass is not connected.
+status=0
+out=$(unshare -rn env -u LD_LIBRARY_PATH -u PLATFORM_WLAN_INTERFACE \
+	"$work/root/usr/bin/roamkick" 2>"$work/roamkick.err") || status=$?
+[ "$status" = 0 ] || fail "roamkick ended with $status"
+[ "$out" = "Invoking Adapter Init 
+1/1  Not invoking trigger, not connected..." ] || fail "roamkick from the package printed:
+$out"
+grep -q '^roamkick: no wireless interface in station mode' "$work/roamkick.err" ||
+	fail "roamkick from the package said on standard error: $(cat "$work/roamkick.err")"
+zcat "$work/root/usr/share/man/man1/roamkick.1.gz" | grep -q PLATFORM_WPA_CTRL_DIR ||
+	fail "the package's roamkick(1) is not the Linux host's page"
 echo "linux package: $(basename "$deb") holds what it should"
