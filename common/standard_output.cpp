@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int OUTPUT_FAILED = 1;
+int firstFailure = 0; // errno of the first failed write that noteStandardOutput saw
 
 // A pipe without a reader reports POLLERR, a closed socket or hung-up terminal POLLHUP.
 bool readerGone(int fd)
@@ -26,8 +27,14 @@ int finishStandardOutput(const char *program, int status)
 	const int flushError = fflush(stdout) != 0 ? errno : 0;
 	if (!ferror(stdout) || flushError == EPIPE || readerGone(STDOUT_FILENO))
 		return status;
-	// stdio keeps no record of why an earlier write failed.
+	const int reason = firstFailure != 0 ? firstFailure : flushError;
 	fprintf(stderr, "%s: standard output: %s\n", program,
-	        flushError != 0 ? strerror(flushError) : "write error");
+	        reason != 0 ? strerror(reason) : "write error");
 	return status != 0 ? status : OUTPUT_FAILED;
+}
+
+void noteStandardOutput()
+{
+	if (firstFailure == 0 && ferror(stdout))
+		firstFailure = errno;
 }

@@ -1,6 +1,7 @@
 // The command line of streamcheck: mode, group and port, and the dispatch to the mode.
 #include "streamcheck/command_line.h"
 
+#include "common/standard_output.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/mode_shared.h"
 #include "streamcheck/receiver.h"
@@ -85,5 +86,6 @@ int runCommandLine(int argc, const char *const argv[])
 		break;
 	}
 	printf("%s", USAGE_LINE);
+	noteStandardOutput();
 	return 0;
 }

@@ -2,6 +2,7 @@
 // statistics when interrupted.
 #include "streamcheck/receiver.h"
 
+#include "common/standard_output.h"
 #include "platform/stream_status.h"
 #include "streamcheck/group_address.h"
 #include "streamcheck/loss_account.h"
@@ -100,6 +101,7 @@ void receiveOne()
 		return;
 	printMarks(stdout, accountDatagram(account, reinterpret_cast<const uint8_t *>(&datagram),
 	                                   static_cast<size_t>(length)));
+	noteStandardOutput();
 }
 } // namespace
 
@@ -133,6 +135,7 @@ int runReceiver(const char *group, const char *port)
 	WLAN_SetRxMulticastAddress(groupMac);
 	printf("- %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x- sent to filter \n", groupMac[0], groupMac[1],
 	       groupMac[2], groupMac[3], groupMac[4], groupMac[5]);
+	noteStandardOutput();
 
 	setCallStateStatus(1);
 	setMulticastStatus(1);
@@ -158,9 +161,12 @@ int runReceiver(const char *group, const char *port)
 	sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
 	printf("\n");
+	noteStandardOutput();
 	printf("%s", END_LINE);
+	noteStandardOutput();
 	setMembership(IP_DROP_MEMBERSHIP, membership);
 	printLossStatistics(stdout, account);
+	noteStandardOutput();
 
 	setMulticastStatus(0);
 	setCallStateStatus(0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -16,7 +17,7 @@ enum class Output { PIPE_READ, PIPE_WITHOUT_READER, FULL_DEVICE };
 
 // In the child: standard output on the given target with the given buffering, SIGPIPE ignored
 // as the tools that outlive their reader have it.
-int printThenFinish(Output output, int buffering, int status)
+int printThenFinish(Output output, int buffering, int status, bool noted)
 {
 	signal(SIGPIPE, SIG_IGN);
 	int ends[2];
@@ -32,6 +33,9 @@ int printThenFinish(Output output, int buffering, int status)
 	}
 	setvbuf(stdout, nullptr, buffering, 0);
 	printf("a line\n");
+	if (noted)
+		noteStandardOutput();
+	errno = EINVAL; // what later calls may leave
 	printf("and the rest");
 	return finishStandardOutput("tool", status);
 }
@@ -45,6 +49,7 @@ TEST(StandardOutput, FailedOutputEndsWithStatusOneAndItsReason)
 		int status;
 		int expectedStatus;
 		const char *err;
+		bool noted = false;
 	} cases[] = {
 	        {"written whole", Output::PIPE_READ, _IOFBF, 0, 0, ""},
 	        {"written whole, the status kept", Output::PIPE_READ, _IOLBF, 2, 2, ""},
@@ -52,15 +57,18 @@ TEST(StandardOutput, FailedOutputEndsWithStatusOneAndItsReason)
 	         "tool: standard output: No space left on device\n"},
 	        {"full device, a line written before failed", Output::FULL_DEVICE, _IONBF, 0, 1,
 	         "tool: standard output: write error\n"},
+	        {"full device, a line written before failed, noted", Output::FULL_DEVICE, _IONBF, 0,
+	         1, "tool: standard output: No space left on device\n", true},
 	        {"full device, a failure status kept", Output::FULL_DEVICE, _IOLBF, 3, 3,
 	         "tool: standard output: No space left on device\n"},
 	        {"reader gone, at the flush", Output::PIPE_WITHOUT_READER, _IOFBF, 0, 0, ""},
 	        {"reader gone, before", Output::PIPE_WITHOUT_READER, _IONBF, 0, 0, ""},
+	        {"reader gone, before, noted", Output::PIPE_WITHOUT_READER, _IONBF, 0, 0, "", true},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		ChildRun run = runInChild(
-		        [&] { return printThenFinish(c.output, c.buffering, c.status); });
+		        [&] { return printThenFinish(c.output, c.buffering, c.status, c.noted); });
 		EXPECT_EQ(run.status, c.expectedStatus);
 		EXPECT_EQ(run.err, c.err);
 	}

@@ -402,7 +402,7 @@ TEST_F(EndToEnd, OutputThatFailedEndsWithStatusOne)
 			program.interrupt();
 		}
 		Outcome outcome = program.finish();
-		EXPECT_EQ(outcome.err, "streamcheck: standard output: write error\n");
+		EXPECT_EQ(outcome.err, "streamcheck: standard output: No space left on device\n");
 		EXPECT_TRUE(exitedWith(outcome.status, 1)) << outcome.status;
 		EXPECT_EQ(trace.lines(), c.trace);
 	}
