@@ -28,7 +28,7 @@ void copyName(const uint8_t *ssid, unsigned len, char *name)
 	if (cut < len)
 		while (cut > 0 && (ssid[cut] & 0xc0) == 0x80)
 			cut--;
-	for (unsigned i = 0; i < cut && ssid[i] != 0; i++)
+	for (unsigned i = 0; i < cut; i++)
 		name[i] = static_cast<char>(ssid[i]);
 }
 

@@ -91,12 +91,12 @@ const char *const reportClassNames[CLASS_COUNT] = {
 
 void writeApName(FILE *file, const SS_BssRecord *record)
 {
-	writeOutsideText(file, record->apName, sizeof(record->apName));
+	escapeField(record->apName, sizeof(record->apName), putMarkupPiece, file);
 }
 
 void writeCountry(FILE *file, const SS_BssRecord *record)
 {
-	writeOutsideText(file, record->countryString, sizeof(record->countryString));
+	escapeField(record->countryString, sizeof(record->countryString), putMarkupPiece, file);
 }
 
 void writeReportDocument(FILE *file, const SS_SurveyTable *table)

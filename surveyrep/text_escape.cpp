@@ -67,7 +67,7 @@ bool shownCodePoint(uint32_t cp)
 	return !hiddenCodePoint(cp);
 }
 
-// How many bytes at the start of s (len bytes, none of them zero) stand as they are: 1 for a
+// How many bytes at the start of s (len bytes) stand as they are: 1 for a
 // shown ASCII byte, the sequence's length for a shown code point, 0 when the first byte must be
 // escaped.
 size_t standingLength(const unsigned char *s, size_t len)
@@ -100,14 +100,9 @@ bool writePiece(void *context, const char *piece, size_t len)
 	return fwrite(piece, 1, len, static_cast<FILE *>(context)) == len;
 }
 
-} // namespace
-
-bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *context)
+bool escapeBytes(const char *text, size_t len, EscapedPieceSink sink, void *context)
 {
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-	size_t len = 0;
-	while (len < maxLen && s[len] != '\0')
-		len++;
 	size_t run = 0; // bytes before i that stand and are not handed on yet
 	for (size_t i = 0; i < len;) {
 		const size_t standing = standingLength(s + i, len - i);
@@ -128,10 +123,36 @@ bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *co
 	return run == 0 || sink(context, text + len - run, run);
 }
 
+} // namespace
+
+bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *context)
+{
+	size_t len = 0;
+	while (len < maxLen && text[len] != '\0')
+		len++;
+	return escapeBytes(text, len, sink, context);
+}
+
+bool escapeField(const char *field, size_t size, EscapedPieceSink sink, void *context)
+{
+	size_t len = size;
+	while (len > 0 && field[len - 1] == '\0')
+		len--;
+	return escapeBytes(field, len, sink, context);
+}
+
 size_t escapeText(const char *text, size_t maxLen, char *dst)
 {
 	char *end = dst;
 	escapeText(text, maxLen, appendPiece, &end);
+	*end = '\0';
+	return static_cast<size_t>(end - dst);
+}
+
+size_t escapeField(const char *field, size_t size, char *dst)
+{
+	char *end = dst;
+	escapeField(field, size, appendPiece, &end);
 	*end = '\0';
 	return static_cast<size_t>(end - dst);
 }

@@ -17,6 +17,11 @@ using EscapedPieceSink = bool (*)(void *context, const char *piece, size_t len);
 // sequence cut by maxLen counts as truncated. Returns false when the sink stopped it.
 bool escapeText(const char *text, size_t maxLen, EscapedPieceSink sink, void *context);
 
+// The same for a fixed-size text field of a record (a name, a country text), read within its size
+// bytes up to its last non-zero byte: a zero byte before that, which a name from the air may
+// hold, is escaped as the other control bytes are, so that "Lab\0Net" does not show as "Lab".
+bool escapeField(const char *field, size_t size, EscapedPieceSink sink, void *context);
+
 // Room that the buffer form needs for a text of at most len bytes: each byte may become four.
 constexpr size_t escapedSize(size_t len)
 {
@@ -30,9 +35,12 @@ size_t escapeText(const char *text, size_t maxLen, char *dst);
 // The printable form written on a stream. Returns false when a write failed.
 bool putEscaped(FILE *stream, const char *text, size_t maxLen);
 
+// The buffer form of escapeField.
+size_t escapeField(const char *field, size_t size, char *dst);
+
 // A fixed-size text field of a record, escaped and read within its field even when unterminated.
 template <size_t N> struct EscapedField {
-	explicit EscapedField(const char (&field)[N]) { escapeText(field, N, text); }
+	explicit EscapedField(const char (&field)[N]) { escapeField(field, N, text); }
 	char text[escapedSize(N)];
 };
 

@@ -72,7 +72,7 @@ TEST(ScanFacts, SignalIsClampedAndTheNameCutBeforeAWholeCharacter)
 		const char *what;
 		std::string ssid;
 		int32_t mbm;
-		const char *name;
+		std::string name;
 		int8_t signal;
 	};
 	const Case cases[] = {
@@ -82,7 +82,8 @@ TEST(ScanFacts, SignalIsClampedAndTheNameCutBeforeAWholeCharacter)
 	        {"a three-byte character ending at the cut", std::string(14, 'B') + "\xe2\x82\xac",
 	         20000, "BBBBBBBBBBBBBB\xe2\x82\xac", 127},
 	        {"hidden", "", 0, "", 0},
-	        {"a zero byte ends the name", std::string("ab\0cd", 5), -1, "ab", 0},
+	        {"a zero byte stays in the name", std::string("ab\0cd", 5), -1,
+	         std::string("ab\0cd", 5), 0},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -93,7 +94,8 @@ TEST(ScanFacts, SignalIsClampedAndTheNameCutBeforeAWholeCharacter)
 		e.ies.insert(e.ies.end(), c.ssid.begin(), c.ssid.end());
 		BssFacts f;
 		scanFacts(e, &f);
-		EXPECT_STREQ(f.record.apName, c.name);
+		EXPECT_EQ(std::string(f.record.apName, sizeof(f.record.apName)),
+		          c.name + std::string(sizeof(f.record.apName) - c.name.size(), '\0'));
 		EXPECT_EQ(f.signal, c.signal);
 		EXPECT_EQ(f.ssidLen, c.ssid.size());
 	}

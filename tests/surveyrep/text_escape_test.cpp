@@ -89,7 +89,6 @@ const EscapeCase CASES[] = {
         {"lone continuation and invalid bytes", "\x80\xfe\xff", "\\x80\\xfe\\xff"},
         {"five-byte form", "\xf8\x88\x80\x80\x80", "\\xf8\\x88\\x80\\x80\\x80"},
         {"sequence truncated at the end", "ab\xe2\x82", "ab\\xe2\\x82"},
-        {"sequence cut by the zero byte", std::string("\xe2\x82\0\xac", 4), "\\xe2\\x82"},
 };
 
 std::string consoleLine(const SS_BssRecord &record)
@@ -131,6 +130,46 @@ TEST(TextEscape, NamesAlikeOnTheConsoleAndInTheReport)
 		EXPECT_EQ(std::string(HEADING) + c.expected + " ",
 		          doc.elements[doc.all("th", "reportHeading").at(0)].text);
 		EXPECT_EQ(1, tag_depth);
+	}
+}
+
+// A record's fields are read to their last non-zero byte, so that a zero byte inside a name
+// shows; the network name is a zero-terminated text and ends at its first.
+TEST(TextEscape, ZeroBytesInsideAFieldShow)
+{
+	const struct {
+		const char *name;
+		std::string apName, country;
+		const char *shownName, *shownCountry, *shownNetwork;
+	} cases[] = {
+	        {"zero byte inside", std::string("Lab\0Net", 7), std::string("D\0E", 3),
+	         "Lab\\x00Net", "D\\x00E", "Lab"},
+	        {"a sequence cut by a zero byte", std::string("\xe2\x82\0\xac", 4),
+	         std::string("\0E", 2), "\\xe2\\x82\\x00\\xac", "\\x00E", "\\xe2\\x82"},
+	        {"the whole field, a zero byte first", std::string("\0BCDEFGHIJKLMNOPQR", 18),
+	         std::string("\0\0\0Z", 4), "\\x00BCDEFGHIJKLMNOPQR", "\\x00\\x00\\x00Z", ""},
+	        {"zero bytes only", std::string(), std::string(), "", "", ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		SurveyFixture f(1);
+		f.setSsid(c.apName.c_str());
+		SS_BssRecord &r = f.record(0);
+		memcpy(r.apName, c.apName.data(), c.apName.size());
+		memcpy(r.countryString, c.country.data(), c.country.size());
+		r.flags = SS_FLAG_COUNTRY;
+
+		EXPECT_EQ(std::string(c.shownName) + "  00:00:00:00:00:00  channel:0",
+		          consoleLine(r));
+		const std::string listing = capture([&r](FILE *out) { printApRecord(out, &r); });
+		EXPECT_NE(std::string::npos,
+		          listing.find("\nCountry " + std::string(c.shownCountry) + "\n"))
+		        << listing;
+		const HtmlDocument doc = renderReport(f.table());
+		EXPECT_EQ(c.shownName, cellText(doc, "apName"));
+		EXPECT_EQ(c.shownCountry, cellText(doc, "country"));
+		EXPECT_EQ(std::string(HEADING) + c.shownNetwork + " ",
+		          doc.elements[doc.all("th", "reportHeading").at(0)].text);
 	}
 }
 
