@@ -9,29 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace
 {
-
-struct FilterEntry {
-	char ifname[IF_NAMESIZE];
-	uint8_t mac[6];
-};
-
-std::mutex filterLock;
-std::vector<FilterEntry> *added;
-
-// A filter entry added by SIOCADDMULTI outlives the process; it goes when the process ends.
-void removeAdded()
-{
-	std::lock_guard<std::mutex> hold(filterLock);
-	for (const FilterEntry &e : *added)
-		linuxIfaceDelMulticast(e.ifname, e.mac);
-	added->clear();
-}
 
 bool exists(const char *name)
 {
@@ -84,19 +66,10 @@ extern "C" int WLAN_SetRxMulticastAddress(unsigned char *mac)
 		fprintf(stderr, "%s; the receive filter does not pass %s\n", problem.c_str(), text);
 		return -1;
 	}
-	if (linuxIfaceAddMulticast(ifname.c_str(), mac) < 0) {
+	if (linuxIfaceJoinMulticast(ifname.c_str(), mac) < 0) {
 		fprintf(stderr, "libhalyx: %s cannot take %s into its receive filter: %s\n",
 		        ifname.c_str(), text, strerror(errno));
 		return -1;
 	}
-	std::lock_guard<std::mutex> hold(filterLock);
-	if (!added) {
-		added = new std::vector<FilterEntry>;
-		atexit(removeAdded);
-	}
-	FilterEntry e{};
-	strncpy(e.ifname, ifname.c_str(), sizeof(e.ifname) - 1);
-	memcpy(e.mac, mac, sizeof(e.mac));
-	added->push_back(e);
 	return 0;
 }

@@ -1,6 +1,7 @@
 // Interface requests of the platform library over a datagram socket.
 #include "linux_platform/linux_ioctl.h"
 
+#include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -29,14 +31,6 @@ int request(const char *ifname, unsigned long command, ifreq *ifr)
 	return result < 0 ? -1 : 0;
 }
 
-int multicast(const char *ifname, unsigned long command, const uint8_t mac[6])
-{
-	ifreq ifr{};
-	ifr.ifr_hwaddr.sa_family = AF_UNSPEC;
-	memcpy(ifr.ifr_hwaddr.sa_data, mac, 6);
-	return request(ifname, command, &ifr);
-}
-
 } // namespace
 
 int linuxIfaceUp(const char *ifname, bool *up)
@@ -48,12 +42,28 @@ int linuxIfaceUp(const char *ifname, bool *up)
 	return 0;
 }
 
-int linuxIfaceAddMulticast(const char *ifname, const uint8_t mac[6])
+int linuxIfaceJoinMulticast(const char *ifname, const uint8_t mac[6])
 {
-	return multicast(ifname, SIOCADDMULTI, mac);
-}
-
-int linuxIfaceDelMulticast(const char *ifname, const uint8_t mac[6])
-{
-	return multicast(ifname, SIOCDELMULTI, mac);
+	ifreq ifr{};
+	if (request(ifname, SIOCGIFFLAGS, &ifr) < 0)
+		return -1;
+	if (!(ifr.ifr_flags & IFF_MULTICAST)) {
+		errno = EINVAL;
+		return -1;
+	}
+	const unsigned index = if_nametoindex(ifname);
+	if (index == 0)
+		return -1;
+	// Protocol 0: the socket receives no frames. It stays open for the process's life.
+	static std::mutex made;
+	static int sock = -1;
+	std::lock_guard<std::mutex> hold(made);
+	if (sock < 0 && (sock = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0)) < 0)
+		return -1;
+	packet_mreq membership{};
+	membership.mr_ifindex = static_cast<int>(index);
+	membership.mr_type = PACKET_MR_MULTICAST;
+	membership.mr_alen = 6;
+	memcpy(membership.mr_address, mac, 6);
+	return setsockopt(sock, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof(membership));
 }

@@ -2,7 +2,7 @@
 # surveyrep and streamcheck over the Linux platform libraries, with real netlink and interface
 # requests, in a network namespace of their own that has no Wi-Fi: the lines for an interface
 # that cannot be surveyed, and the receive filter entry of a receiver, there while it runs and
-# gone once it has ended.
+# gone once it has ended, but for an entry made before it or held by another receiver.
 # Usage: linux_platform_e2e_test.sh SURVEYREP STREAMCHECK LIBRARY_DIR
 set -euo pipefail
 if [ "${LINUX_PLATFORM_E2E_INSIDE:-}" != 1 ]; then
@@ -44,27 +44,55 @@ CASES
 
 # The receiver's group joins on loopback, so that only the library's own entry lands on wl0.
 ip route add 224.0.0.0/4 dev lo
-entries() { awk -v dev="$1" '$2 == dev { print $5 " " $4 }' /proc/net/dev_mcast | sort; }
+# An entry of the filter as "address users static": /proc/net/dev_mcast's reference count and
+# whether it was added as a static entry (ip maddr add, SIOCADDMULTI).
+entries() { awk -v dev="$1" '$2 == dev { print $5 " " $3 " " $4 }' /proc/net/dev_mcast | sort; }
 before=$(entries wl0)
-receive() { # interface: starts a receiver of 239.1.2.3 on it
-	PLATFORM_LINUX_TRACE=$work/trace PLATFORM_WLAN_INTERFACE=$1 \
-		"$streamcheck" -r 239.1.2.3 5000 >"$work/out" 2>"$work/err" &
+with() { printf '%s\n%s\n' "$before" "$1" | sed '/^$/d' | sort; }
+receive() { # interface [name]: starts a receiver of 239.1.2.3 on it, its pid in $receiver
+	local name=${2:-}
+	PLATFORM_LINUX_TRACE=$work/trace$name PLATFORM_WLAN_INTERFACE=$1 \
+		"$streamcheck" -r 239.1.2.3 5000 >"$work/out$name" 2>"$work/err$name" &
 	receiver=$!
-	for _ in $(seq 50); do grep -q 'sent to filter' "$work/out" 2>/dev/null && break; sleep 0.1; done
+	# Up to 30 s for the receiver to set its filter, on a loaded machine.
+	local until=$((SECONDS + 30))
+	while ! grep -q 'sent to filter' "$work/out$name" 2>/dev/null && [ $SECONDS -lt $until ]; do
+		sleep 0.1
+	done
 }
-stop() {
-	kill -INT "$receiver"
-	wait "$receiver" || echo "receiver status $?" >>"$work/err"
+stop() { # [pid [name]]
+	local pid=${1:-$receiver} name=${2:-}
+	kill -INT "$pid"
+	wait "$pid" || echo "receiver status $?" >>"$work/err$name"
 }
 
 receive wl0
-check "wl0's filter while the receiver runs" "$(printf '%s\n01005e010203 1' "$before" | sort)" \
-	"$(entries wl0)"
+check "wl0's filter while the receiver runs" "$(with '01005e010203 1 0')" "$(entries wl0)"
 stop
 check "wl0's filter after the receiver" "$before" "$(entries wl0)"
 check "the receiver's standard error" "" "$(cat "$work/err")"
 check "the trace's first line" "WLAN_SetRxMulticastAddress(01:00:5e:01:02:03)" \
 	"$(head -n 1 "$work/trace")"
+
+# An entry made before the receiver stays after it.
+ip maddr add 01:00:5e:01:02:03 dev wl0
+receive wl0
+check "wl0's filter with a static entry, while the receiver runs" "$(with '01005e010203 2 1')" \
+	"$(entries wl0)"
+stop
+check "wl0's static entry after the receiver" "$(with '01005e010203 1 1')" "$(entries wl0)"
+ip maddr del 01:00:5e:01:02:03 dev wl0
+
+# Two receivers of one group: the first to end leaves the other's entry.
+receive wl0 a
+first=$receiver
+receive wl0 b
+check "wl0's filter with two receivers" "$(with '01005e010203 2 0')" "$(entries wl0)"
+stop "$first" a
+check "wl0's filter after the first of two receivers" "$(with '01005e010203 1 0')" "$(entries wl0)"
+stop "$receiver" b
+check "wl0's filter after both receivers" "$before" "$(entries wl0)"
+check "the two receivers' standard error" "" "$(cat "$work/erra" "$work/errb")"
 
 while IFS='|' read -r interface line; do
 	receive "$interface"
