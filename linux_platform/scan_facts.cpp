@@ -111,6 +111,7 @@ void scanFacts(const ScanEntry &entry, BssFacts *facts)
 	facts->band = bandOf(entry.frequency);
 	facts->associated = entry.associated;
 	facts->fresh = entry.fresh;
+	facts->lastSeenNs = entry.lastSeenNs;
 	facts->ssidLen = e.ssidLen;
 	memcpy(facts->ssid, e.ssid, e.ssidLen);
 }

@@ -26,6 +26,31 @@ int8_t mean(int64_t sum, uint32_t count)
 
 } // namespace
 
+bool SurveyBook::named(const BssFacts &facts)
+{
+	for (unsigned i = 0; i < facts.ssidLen; i++)
+		if (facts.ssid[i] != 0)
+			return true;
+	return false;
+}
+
+bool SurveyBook::outranks(const BssFacts &a, const BssFacts &b) const
+{
+	if (a.associated != b.associated)
+		return a.associated;
+	if (a.fresh != b.fresh)
+		return a.fresh;
+	const bool aNetwork = networkLen_ != 0 && a.ssidLen == networkLen_ &&
+	                      memcmp(a.ssid, network_, networkLen_) == 0;
+	const bool bNetwork = networkLen_ != 0 && b.ssidLen == networkLen_ &&
+	                      memcmp(b.ssid, network_, networkLen_) == 0;
+	if (aNetwork != bNetwork)
+		return aNetwork;
+	if (named(a) != named(b))
+		return named(a);
+	return a.lastSeenNs > b.lastSeenNs;
+}
+
 uint64_t SurveyBook::pairKey(uint32_t a, uint32_t b)
 {
 	return a < b ? static_cast<uint64_t>(a) << 32 | b : static_cast<uint64_t>(b) << 32 | a;
@@ -52,14 +77,20 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 	sweeps_++;
 	std::vector<uint32_t> seen;
 	seen.reserve(results.size());
-	// An access point twice in one sweep's results counts once: the first that names a
-	// network, else the first. The kernel keeps a hidden access point's beacons (no name) apart
-	// from its answers to a probe for the name, and an interrupted dump may repeat an entry.
+	// An access point twice in one sweep's results counts once (outranks). The kernel keeps a
+	// hidden access point's beacons (no name) apart from its answers to a probe for the name,
+	// another may beacon under the same BSSID, and an interrupted dump may repeat an entry.
+	// The associated result names the network even when not heard in the sweep: a hidden
+	// access point answers only the probe by name, which needs the name.
+	for (const BssFacts &facts : results)
+		if (networkLen_ == 0 && facts.associated && named(facts)) {
+			networkLen_ = facts.ssidLen;
+			memcpy(network_, facts.ssid, facts.ssidLen);
+		}
 	std::unordered_map<uint64_t, size_t> chosen;
 	for (size_t i = 0; i < results.size(); i++) {
 		auto found = chosen.emplace(bssidKey(results[i].record.bssid), i);
-		if (!found.second && results[found.first->second].ssidLen == 0 &&
-		    results[i].ssidLen > 0)
+		if (!found.second && outranks(results[i], results[found.first->second]))
 			found.first->second = i;
 	}
 	for (size_t i = 0; i < results.size(); i++) {
@@ -71,21 +102,23 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 			continue;
 		const uint32_t id = track(facts);
 		Tracked &t = tracked_[id];
-		if (facts.associated) {
+		if (facts.associated)
 			reference_ = static_cast<int>(id);
-			if (networkLen_ == 0 && facts.ssidLen > 0) {
-				networkLen_ = facts.ssidLen;
-				memcpy(network_, facts.ssid, facts.ssidLen);
-			}
-		}
 		if (!facts.fresh)
 			continue;
 		// Only beacons carry the TIM, and a scan's short stay on a channel may hear none of
 		// an access point that beacons seldom: its DTIM period stays the last one heard.
-		const uint8_t dtim = t.last.record.dtimPeriod;
+		// A hidden access point's beacons name nothing: it keeps the name it answered with.
+		const BssFacts before = t.last;
 		t.last = facts;
 		if (t.last.record.dtimPeriod == 0)
-			t.last.record.dtimPeriod = dtim;
+			t.last.record.dtimPeriod = before.record.dtimPeriod;
+		if (!named(facts) && named(before)) {
+			t.last.ssidLen = before.ssidLen;
+			memcpy(t.last.ssid, before.ssid, sizeof(t.last.ssid));
+			memcpy(t.last.record.apName, before.record.apName,
+			       sizeof(t.last.record.apName));
+		}
 		t.seenCount++;
 		t.signalSum += facts.signal;
 		t.highest = std::max(t.highest, facts.signal);

@@ -21,9 +21,10 @@ static_assert(offsetof(SurveyTableBuffer, ssid) == SS_SURVEY_SSID_OFFSET,
 class SurveyBook
 {
 public:
-	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh; of an
-	// access point that appears twice, the first that names a network counts, else the first.
-	// The associated one names the network and the reference.
+	// One sweep's scan results, fresh or not: a result counts as seen when it is fresh. Of the
+	// results of one BSSID the associated one counts, else one heard in the sweep, under the
+	// network's name, under a name, then the one heard last; a name of zero bytes names
+	// nothing. The associated one names the network and the reference.
 	void addSweep(const std::vector<BssFacts> &results);
 
 	uint32_t sweepTotal() const { return sweeps_; }
@@ -46,6 +47,8 @@ private:
 		uint32_t count;
 		int64_t sumLow, sumHigh; // signal sums of the lower and the higher tracking id
 	};
+	static bool named(const BssFacts &facts);
+	bool outranks(const BssFacts &a, const BssFacts &b) const;
 	static uint64_t pairKey(uint32_t a, uint32_t b);
 	uint32_t track(const BssFacts &facts);
 	void addNeighbors(SS_SurveyTable *table, const std::vector<uint32_t> &ids) const;

@@ -94,6 +94,17 @@ TEST(SurveyBook, NoNetworkNameUntilAssociatedAndNoReferenceThen)
 	EXPECT_EQ(idsOf(*t), "2 1 ");
 	EXPECT_EQ(t->records[0].observationCount, 1u);
 	EXPECT_EQ(t->records[0].bssLostCount, 1u);
+
+	// A hidden network: the associated entry, the answer to a probe by name, is not heard in a
+	// sweep that probes no name, but names the network; the reference counts once heard.
+	SurveyBook hidden;
+	BssFacts answer = ap(3, -40, "LabNet", true);
+	answer.fresh = false;
+	hidden.addSweep({ap(3, -40, ""), answer});
+	ASSERT_EQ(hidden.networkName(name), 6);
+	EXPECT_EQ(tableOf(hidden)->recordCount, 0u);
+	hidden.addSweep({ap(3, -40, ""), ap(3, -40, "LabNet", true)});
+	EXPECT_EQ(idsOf(*tableOf(hidden)), "3 ");
 }
 
 TEST(SurveyBook, SignalAndCountsOverTheSweeps)
@@ -150,6 +161,76 @@ TEST(SurveyBook, SignalAndCountsOverTheSweeps)
 	EXPECT_EQ(findNeighbor(&r3, 1)->seenCount, 1u);
 	EXPECT_EQ(findNeighbor(&r1, 2)->seenCount, 1u);
 	EXPECT_EQ(findNeighbor(&r1, 3), nullptr);
+}
+
+// Every record as "id:name", the network's name after them.
+std::string namesOf(const Table &t)
+{
+	std::string names;
+	for (uint32_t i = 0; i < t->recordCount; i++)
+		names += std::to_string(t->records[i].bssid[4]) + ":" + t->records[i].apName + " ";
+	return names + "| " + t.buffer->ssid;
+}
+
+TEST(SurveyBook, OneEntryOfABssidCountsTheAssociatedThenTheFreshNamedOne)
+{
+	// A hidden access point's beacons carry an empty name or zero bytes in place of it.
+	BssFacts zeroed = ap(2, -30, "");
+	zeroed.ssidLen = 6;
+	BssFacts empty = ap(3, -35, "");
+	BssFacts staleNamed = ap(3, -50);
+	staleNamed.fresh = false;
+	BssFacts spoofer = ap(2, -20, "Evil");
+	spoofer.lastSeenNs = 9;
+	BssFacts memberSpoofer = ap(3, -20, "Evil");
+	memberSpoofer.lastSeenNs = 9;
+	const struct {
+		const char *what;
+		std::vector<BssFacts> dump;
+		const char *network, *every;
+	} cases[] = {
+	        {"zeroed name first, the associated entry after it",
+	         {zeroed, ap(2, -40, "LabNet", true), ap(3, -60)},
+	         "2:LabNet 3:LabNet | LabNet",
+	         "2:LabNet 3:LabNet | LabNet"},
+	        {"another name under the reference's BSSID first, heard last",
+	         {spoofer, ap(3, -60), ap(2, -40, "LabNet", true)},
+	         "2:LabNet 3:LabNet | LabNet",
+	         "2:LabNet 3:LabNet | LabNet"},
+	        {"another name under a member's BSSID first, heard last",
+	         {memberSpoofer, ap(3, -60), ap(2, -40, "LabNet", true), ap(4, -70, "Other")},
+	         "2:LabNet 3:LabNet | LabNet",
+	         "2:LabNet 3:LabNet 4:Other | LabNet"},
+	        {"a hidden member's beacon first, its answer to the probe by name after it",
+	         {ap(2, -40, "LabNet", true), empty, ap(3, -60)},
+	         "2:LabNet 3:LabNet | LabNet",
+	         "2:LabNet 3:LabNet | LabNet"},
+	        {"a stale named entry before a fresh hidden one",
+	         {ap(2, -40, "LabNet", true), staleNamed, empty},
+	         "2:LabNet | LabNet",
+	         "2:LabNet 3: | LabNet"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		SurveyBook book;
+		book.addSweep(c.dump);
+		EXPECT_EQ(namesOf(tableOf(book)), c.network);
+		const Table every = tableOf(book, true);
+		EXPECT_EQ(namesOf(every), c.every);
+		EXPECT_EQ(every->records[0].notReference, 0);
+		for (uint32_t i = 0; i < every->recordCount; i++)
+			EXPECT_EQ(every->records[i].observationCount, 1u);
+	}
+
+	// Once it answered by name, a hidden access point keeps that name while only its beacons
+	// are heard.
+	SurveyBook book;
+	book.addSweep({ap(2, -40, "LabNet", true), empty, ap(3, -60)});
+	book.addSweep({ap(2, -40, "LabNet", true), staleNamed, empty});
+	const Table t = tableOf(book);
+	EXPECT_EQ(namesOf(t), "2:LabNet 3:LabNet | LabNet");
+	EXPECT_EQ(t->records[1].observationCount, 2u);
+	EXPECT_EQ(t->records[1].rssiCurrent, -35);
 }
 
 TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
