@@ -16,10 +16,12 @@
 # runtimes need, keep RTTI for the sanitizer's check of virtual calls (it reads the type information
 # of the adapter classes) and leave hardening to the sanitizers.
 #
-# On ARM the programs load on every glibc from 2.4, whatever the toolchain's glibc: each object asks
-# for the oldest symbol versions (runtime/symbol_versions.h, handset_glibc_floor() below) and the
-# programs start through runtime/program_start.c in place of glibc's start file, whose
-# __libc_start_main is 2.34's. NEEDS names the libraries that a function's older home needs
+# On ARM the programs ask for nothing newer than glibc 2.4, whatever the toolchain's glibc: each
+# object asks for the oldest symbol versions (runtime/symbol_versions.h, handset_glibc_floor()
+# below) and the programs start through runtime/program_start.c in place of glibc's start file,
+# whose __libc_start_main is 2.34's. The soft float ones load on every glibc from 2.4 and carry the
+# SysV hash table beside the GNU one; the hard float ones need their loader, ld-linux-armhf.so.3,
+# which glibc has from 2.16. NEEDS names the libraries that a function's older home needs
 # (libpthread.so.0 for pthread_create before 2.34), kept in DT_NEEDED where the linker would drop
 # them; newer glibcs ship them as empty stubs.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR DIAG_FUZZ)
@@ -92,6 +94,10 @@ function(handset_program name)
   if(HANDSET_GLIBC_FLOOR)
     target_link_options(${name} PRIVATE -specs=${HANDSET_START_SPECS})
     target_link_libraries(${name} PRIVATE program_start)
+  endif()
+  if(HANDSET_GLIBC_FLOOR AND ARM_ABI STREQUAL "gnueabi")
+    # glibc's loader reads the GNU hash table from 2.5 on; 2.4's needs the SysV one.
+    target_link_options(${name} PRIVATE -Wl,--hash-style=both)
   endif()
   if(arg_UNINSTALLED)
     return()

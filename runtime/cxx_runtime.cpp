@@ -78,14 +78,4 @@ void __cxa_pure_virtual()
 {
 	abort();
 }
-
-#ifdef __ARM_EABI__
-int __cxa_atexit(void (*destructor)(void *), void *object, void *dso);
-
-// The ARM EABI's spelling of __cxa_atexit, used for the destructors of static objects.
-int __aeabi_atexit(void *object, void (*destructor)(void *), void *dso)
-{
-	return __cxa_atexit(destructor, object, dso);
-}
-#endif
 }
