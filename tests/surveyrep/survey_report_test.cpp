@@ -163,6 +163,71 @@ TEST(SurveyReport, RedListNamesTheWarnedCells)
 	}
 }
 
+// Each warning alone on a one-record table: the red list names its cell and no other, with the
+// text that cell shows, or none where no cell shows the field.
+TEST(SurveyReport, RedListOfEachWarning)
+{
+	SurveyFixture f(1);
+	SS_BssRecord &r = f.record(0);
+	nameRecord(r, 0, "ap");
+	r.flags = SS_FLAG_POWER_CONSTRAINT | SS_FLAG_QUORL_POWER | SS_FLAG_CF_PARAMS |
+	          SS_FLAG_IBSS | SS_FLAG_FREQ_HOPPING | SS_FLAG_QBSS_LOAD | SS_FLAG_COUNTRY;
+	r.beaconInterval = 100;
+	r.dtimPeriod = 3;
+	memcpy(r.countryString, "US", 3);
+	r.wmmSupported = 1;
+	r.proxyArp = SS_PROXY_ARP_FLAG;
+	const auto flag = [](uint32_t mask) { return static_cast<unsigned>(__builtin_ctz(mask)); };
+	struct Case {
+		SsWarningBit warning;
+		const void *field; // null: nothing listed
+		unsigned bit;
+		const char *text; // null: no cell shows it
+	};
+	const Case cases[] = {
+	        {SS_WARN_BEACON_INTERVAL, &r.beaconInterval, 0, "100"},
+	        {SS_WARN_DTIM_PERIOD, &r.dtimPeriod, 0, "3"},
+	        {SS_WARN_CAPABILITY, nullptr, 0, nullptr},
+	        {SS_WARN_BASIC_RATE_MAP, nullptr, 0, nullptr},
+	        {SS_WARN_RATE_BIT_MAP, nullptr, 0, nullptr},
+	        {SS_WARN_FREQUENCY_HOPPING, &r.flags, flag(SS_FLAG_FREQ_HOPPING), nullptr},
+	        {SS_WARN_CFIE, &r.flags, flag(SS_FLAG_CF_PARAMS), nullptr},
+	        {SS_WARN_IBSS, &r.flags, flag(SS_FLAG_IBSS), nullptr},
+	        {SS_WARN_COUNTRY_STRING, &r.countryString, 0, "US"},
+	        {SS_WARN_REGULATORY_DOMAIN, nullptr, 0, nullptr},
+	        {SS_WARN_WMM, &r.wmmSupported, 0, "Yes"},
+	        {SS_WARN_UAPSD, &r.uapsdSupported, 0, "No"},
+	        {SS_WARN_PROXY_ARP, &r.proxyArp, 0, "Yes"},
+	        {SS_WARN_SECURITY, nullptr, 0, nullptr},
+	        {SS_WARN_DOT11D_DISABLED, &r.flags, flag(SS_FLAG_COUNTRY), nullptr},
+	        {SS_WARN_NO_SPECTRUM_MGMT, r.unused110, 0, nullptr},
+	        {SS_WARN_CHANNEL_UNSUPPORTED, nullptr, 0, nullptr},
+	        {SS_WARN_CHANNEL_PROFILE, nullptr, 0, nullptr},
+	        {SS_WARN_QBSS, &r.flags, flag(SS_FLAG_QBSS_LOAD), nullptr},
+	        {SS_WARN_PRIVACY, r.unused110, 1, nullptr},
+	        {SS_WARN_LOW_RATE, nullptr, 0, nullptr},
+	};
+	static_assert(sizeof(cases) / sizeof(cases[0]) == SS_WARNING_COUNT, "a row per warning");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.warning);
+		r.warningFlags = 1u << c.warning;
+		Report report(f.table());
+		const std::vector<uint32_t> listed = styleList(report.doc.styleSheet, RED_RULE);
+		if (!c.field) {
+			EXPECT_TRUE(listed.empty());
+			continue;
+		}
+		ASSERT_EQ(std::vector<uint32_t>{cellId(c.field, c.bit)}, listed);
+		const int cell = report.doc.byId(idOf(listed[0]));
+		if (!c.text) {
+			EXPECT_EQ(-1, cell);
+			continue;
+		}
+		ASSERT_GE(cell, 0);
+		EXPECT_EQ(c.text, report.element(cell).text);
+	}
+}
+
 TEST(SurveyReport, YellowAndPinkListsNameNeighborCells)
 {
 	SurveyFixture f = makeSampleSurvey();
