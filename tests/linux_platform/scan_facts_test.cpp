@@ -38,13 +38,14 @@ TEST(ScanFacts, RecordFromAScanResult)
 	e.capability = CAP_ESS | CAP_PRIVACY | CAP_IBSS;
 	e.associated = true;
 	// Probe response: name, RSN (CCMP, WPA2_PSK), WPA (TKIP, WPA_PSK), CF parameters; the
-	// beacon adds the TIM, and its FH set.
+	// beacon hides the name (four zero bytes), which the probe response's overrides, and adds the
+	// TIM and its FH set.
 	e.ies = {0,    4,    'W',  'a', 'r',  'd',  48,   20,   1,    0, 0x00, 0x0f,
 	         0xac, 4,    1,    0,   0x00, 0x0f, 0xac, 4,    1,    0, 0x00, 0x0f,
 	         0xac, 2,    0,    0,   221,  22,   0,    0x50, 0xf2, 1, 1,    0,
 	         0,    0x50, 0xf2, 2,   1,    0,    0,    0x50, 0xf2, 2, 1,    0,
 	         0,    0x50, 0xf2, 2,   4,    6,    0,    0,    0,    0, 0,    0};
-	e.beaconIes = {5, 4, 0, 3, 0, 0, 2, 5, 0, 0, 0, 0, 0};
+	e.beaconIes = {0, 4, 0, 0, 0, 0, 5, 4, 0, 3, 0, 0, 2, 5, 0, 0, 0, 0, 0};
 	BssFacts f;
 	scanFacts(e, &f);
 	const SS_BssRecord &r = f.record;
