@@ -103,6 +103,25 @@ no_arguments)
 	check "associated: status" 0 "$status"
 	expect "associated" "$(invoking 1 1 0)"$'\n' "$query"$'\n'"$(trigger 0)"$'\nsleep 0'
 	check "associated: one query only" 3 "$(printf '%s\n' "$log" | wc -l)"
+
+	# Each driver state word of one pass: whether the adapter reads it as associated.
+	while read -r state associated; do
+		run 0 WLAN_SIM_STATES=$state --
+		if [ "$associated" = yes ]; then
+			expect "state $state" "$(invoking 1 1 0)"$'\n' "$query"$'\n'"$(trigger 0)"$'\nsleep 0'
+		else
+			expect "state $state" "$(not_connected 1 1)"$'\n' "$query"$'\nsleep 0'
+		fi
+	done <<'TABLE'
+1 no
+2 no
+3 no
+7 yes
+9 yes
+10 yes
+11 no
+255 no
+TABLE
 	;;
 worked_example)
 	run 3 "WLAN_SIM_STATES=0 4 4" -- 10 L
