@@ -13,6 +13,7 @@
 int eventSocket = -1;
 int interfaceInitCount = 0;
 BindHook ipcBind = ::bind;
+ReceiveHook ipcReceive = ::recvfrom;
 
 namespace
 {
@@ -125,8 +126,8 @@ void *_ipc_EventThread(void *)
 		socklen_t senderLength = sizeof sender;
 		memset(&sender, 0, sizeof sender);
 		ssize_t received =
-		        recvfrom(eventSocket, buffer, EVENT_BUFFER_SIZE, MSG_DONTWAIT,
-		                 reinterpret_cast<struct sockaddr *>(&sender), &senderLength);
+		        ipcReceive(eventSocket, buffer, EVENT_BUFFER_SIZE, MSG_DONTWAIT,
+		                   reinterpret_cast<struct sockaddr *>(&sender), &senderLength);
 		if (received <= 0) {
 			perror("_ipc_EventThread");
 			continue;

@@ -33,6 +33,12 @@ extern int interfaceInitCount;
 using BindHook = int (*)(int fd, const struct sockaddr *address, socklen_t length);
 extern BindHook ipcBind;
 
+// The kernel boundary of the event thread's receive; tests see what it asks for and stand in for
+// the kernel as sender. Set before the first channel: the event thread reads it unguarded.
+using ReceiveHook = ssize_t (*)(int fd, void *buffer, size_t length, int flags,
+                                struct sockaddr *sender, socklen_t *senderLength);
+extern ReceiveHook ipcReceive;
+
 // The first call creates the interface and answers RESULT_OK or RESULT_FAILED; later calls
 // RESULT_OK.
 int ipc_InitInterface();

@@ -38,8 +38,8 @@ TEST(ScanFacts, RecordFromAScanResult)
 	e.capability = CAP_ESS | CAP_PRIVACY | CAP_IBSS;
 	e.associated = true;
 	// Probe response: name, RSN (CCMP, WPA2_PSK), WPA (TKIP, WPA_PSK), CF parameters; the
-	// beacon hides the name (four zero bytes), which the probe response's overrides, and adds the
-	// TIM and its FH set.
+	// beacon hides the name (four zero bytes), which the probe response's overrides, and adds
+	// the TIM and its FH set.
 	e.ies = {0,    4,    'W',  'a', 'r',  'd',  48,   20,   1,    0, 0x00, 0x0f,
 	         0xac, 4,    1,    0,   0x00, 0x0f, 0xac, 4,    1,    0, 0x00, 0x0f,
 	         0xac, 2,    0,    0,   221,  22,   0,    0x50, 0xf2, 1, 1,    0,

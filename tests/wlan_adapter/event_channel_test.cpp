@@ -1,5 +1,6 @@
 // Tests of the event channel over a real netlink socket: one socket and one thread per process,
-// and datagrams from user space dropped.
+// a failed start never retried, datagrams from user space dropped, and what the event thread
+// receives handed on whole.
 #include "wlan_adapter/adapter_registry.h"
 #include "wlan_adapter/event_channel.h"
 
@@ -174,6 +175,114 @@ TEST(EventChannel, ClosesASocketWhoseBindFailed)
 	ASSERT_GE(boundFd, 0);
 	EXPECT_EQ(fcntl(boundFd, F_GETFD), -1);
 	EXPECT_EQ(errno, EBADF);
+}
+
+// Runs `body` in a child of its own, whose first channel is still to start (the parent's
+// thread does not come along through fork), with standard output and error discarded; its
+// exit status.
+int inFreshChild(int (*body)())
+{
+	fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		const int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		dup2(null, 2);
+		interfaceInitCount = 0;
+		eventSocket = -1;
+		_exit(body());
+	}
+	int status = 0;
+	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+		return -1;
+	return WEXITSTATUS(status);
+}
+
+std::atomic<int> bindCalls{0};
+
+TEST(EventChannel, AFailedStartIsNeverRetried)
+{
+	if (!netlinkAvailable())
+		GTEST_SKIP() << "no netlink socket here; OneSocketAndOneThreadPerProcess sees the "
+		                "failure";
+	const int binds = inFreshChild([] {
+		ipcBind = [](int, const sockaddr *, socklen_t) {
+			bindCalls++;
+			errno = EADDRINUSE;
+			return -1;
+		};
+		for (const char *name : {"tiwlan0", "tiwlan1", "tiwlan2"})
+			AcquireAdapter(name, true);
+		return eventSocket == -1 ? bindCalls.load() : 100;
+	});
+	EXPECT_EQ(binds, 1) << "100: a socket after a failed bind";
+}
+
+// The event thread's receives, through a stand-in for the kernel: each asks for the whole
+// buffer, and the callback gets what the datagram held, cut at the buffer's size.
+constexpr uint32_t KERNEL_WORD = 0x5EED0001;
+constexpr int HANDED_ON = 0;
+constexpr int ASKED_OTHER_LENGTH = 1;
+constexpr int HANDED_OTHER_LENGTHS = 2;
+constexpr int NOT_HANDED_ON = 3;
+std::atomic<size_t> askedOther{0};
+std::atomic<size_t> handedLengths[2];
+std::atomic<int> handed{0};
+
+int receiveAsTheKernelSends()
+{
+	ipcReceive = [](int fd, void *buffer, size_t length, int flags, sockaddr *sender,
+	                socklen_t *senderLength) {
+		if (length != EVENT_BUFFER_SIZE)
+			askedOther = length;
+		const ssize_t received = recvfrom(fd, buffer, length, flags, sender, senderLength);
+		reinterpret_cast<sockaddr_nl *>(sender)->nl_pid = 0;
+		return received;
+	};
+	if (ipc_InitInterface() != RESULT_OK || eventSocket < 0)
+		return NOT_HANDED_ON;
+	ipc_RegisterEventCallback(
+	        KERNEL_WORD,
+	        [](const unsigned char *, size_t length, void *) {
+		        const int n = handed++;
+		        if (n < 2)
+			        handedLengths[n] = length;
+	        },
+	        nullptr);
+	sockaddr_nl target;
+	socklen_t length = sizeof target;
+	getsockname(eventSocket, reinterpret_cast<sockaddr *>(&target), &length);
+	int sender = socket(AF_NETLINK, SOCK_DGRAM, NETLINK_USERSOCK);
+	for (size_t size : {sizeof(EventRecordHead), EVENT_BUFFER_SIZE + 904}) {
+		std::vector<unsigned char> record(size, 0);
+		memcpy(record.data() + offsetof(EventRecordHead, callbackWord), &KERNEL_WORD,
+		       sizeof KERNEL_WORD);
+		sendto(sender, record.data(), size, 0, reinterpret_cast<sockaddr *>(&target),
+		       sizeof target);
+	}
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (handed < 2 && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	if (askedOther != 0)
+		return ASKED_OTHER_LENGTH;
+	if (handed != 2)
+		return NOT_HANDED_ON;
+	if (handedLengths[0] != sizeof(EventRecordHead) || handedLengths[1] != EVENT_BUFFER_SIZE)
+		return HANDED_OTHER_LENGTHS;
+	return HANDED_ON;
+}
+
+TEST(EventChannel, ReceivesIntoTheWholeBufferAndHandsOnWhatCame)
+{
+	if (!netlinkAvailable())
+		GTEST_SKIP() << "no netlink socket here";
+	const int result = inFreshChild(receiveAsTheKernelSends);
+	EXPECT_NE(result, ASKED_OTHER_LENGTH)
+	        << "a receive asked for another length than the buffer's";
+	EXPECT_NE(result, HANDED_OTHER_LENGTHS)
+	        << "the callback got other lengths than 24 and 4096";
+	EXPECT_NE(result, NOT_HANDED_ON) << "the two records did not reach the callback";
+	EXPECT_EQ(result, HANDED_ON);
 }
 
 constexpr int TAKEN = 0;
