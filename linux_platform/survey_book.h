@@ -30,6 +30,9 @@ public:
 	uint32_t sweepTotal() const { return sweeps_; }
 	// The network name once an associated access point has been seen; its length, or -1.
 	int networkName(uint8_t name[SSID_MAX_LEN]) const;
+	// Whether the associated access point was heard in a sweep, so that the table has its
+	// reference first. A hidden one is named before it is heard: the probe by name needs it.
+	bool referenceSeen() const { return reference_ >= 0; }
 
 	// The table of this point of the survey: the network's access points (every access point
 	// seen with everyNetwork), the reference first, the rest by signal, at most 256.

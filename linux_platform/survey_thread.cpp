@@ -115,7 +115,9 @@ void SurveyThread::sweep(bool *stopped)
 	}
 	uint8_t name[SSID_MAX_LEN];
 	const int len = book_.networkName(name);
-	if (len > 0 && __atomic_load_n(&name_[0], __ATOMIC_RELAXED) == '\0') {
+	// Published with the reference in the table, since the tool lists once the name is there.
+	if (len > 0 && book_.referenceSeen() &&
+	    __atomic_load_n(&name_[0], __ATOMIC_RELAXED) == '\0') {
 		memcpy(name_ + 1, name + 1, len - 1);
 		__atomic_store_n(&name_[0], static_cast<char>(name[0]), __ATOMIC_RELEASE);
 	}

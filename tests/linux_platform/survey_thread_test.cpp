@@ -110,6 +110,49 @@ bool waitFor(const std::function<bool()> &condition)
 	return condition();
 }
 
+// A hidden network: the associated entry, the answer to a probe for the name, is heard only
+// once the sweeps probe for the name, which the first sweep's results give; its beacons name
+// nothing.
+class HiddenNetworkSource : public FakeSource
+{
+public:
+	// The second sweep starts late, so that a name published after the first is seen with the
+	// first sweep's table.
+	int trigger(const uint8_t *ssid, size_t ssidLen) override
+	{
+		if (triggers == 1)
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		return FakeSource::trigger(ssid, ssidLen);
+	}
+	int dump(std::vector<ScanEntry> *out) override
+	{
+		const uint64_t t = now();
+		ScanEntry beacon = entry(1, -40, false, t);
+		beacon.ies = {0, 6, 0, 0, 0, 0, 0, 0};
+		out->push_back(beacon);
+		out->push_back(entry(1, -40, true, askedFor == "LabNet" ? t : 1));
+		return 0;
+	}
+};
+
+TEST(SurveyThread, AHiddenNetworkIsNamedOnceItsReferenceIsHeard)
+{
+	HiddenNetworkSource source;
+	Messages messages;
+	SurveyThread survey(&source, fast(messages.file));
+	ASSERT_EQ(survey.start(), 0);
+	char *name = survey.name();
+	ASSERT_TRUE(waitFor([&] { return __atomic_load_n(&name[0], __ATOMIC_ACQUIRE) != 0; }));
+	EXPECT_STREQ(name, "LabNet");
+	survey.beginUpdate();
+	const SS_BssRecord *reference = survey.record(0);
+	ASSERT_NE(reference, nullptr);
+	EXPECT_EQ(reference->notReference, 0);
+	EXPECT_GE(reference->observationCount, 1u);
+	survey.endUpdate();
+	survey.stop();
+}
+
 TEST(SurveyThread, WalksAndTheFinalTableSeeOneSweepEachWhileTheThreadSweepsOn)
 {
 	FakeSource source;
