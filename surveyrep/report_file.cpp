@@ -98,7 +98,9 @@ bool stillNamed(int dirFd, const char *name, int fd)
 }
 
 // A run holds a lock on its new file from its creation to its rename: a file of ours that nobody
-// locks was left by a run that was killed.
+// locks was left by a run that was killed. Another user's files are theirs to remove: one that
+// cannot lock them (no read permission) or runs on a file system without locks would take their
+// running runs' files for leftovers.
 void removeStaleTemporaries(int dirFd, const TemporaryName &prefix)
 {
 	const int listFd = dup(dirFd);
@@ -112,7 +114,7 @@ void removeStaleTemporaries(int dirFd, const TemporaryName &prefix)
 		struct stat64 st;
 		if (!isTemporaryName(entry->d_name, prefix) ||
 		    fstatat64(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-		    !S_ISREG(st.st_mode))
+		    !S_ISREG(st.st_mode) || st.st_uid != geteuid())
 			continue;
 		const int fd = openat(dirFd, entry->d_name,
 		                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -260,32 +262,87 @@ struct Target {
 	bool exists;
 };
 
-// Where no new report can take the old one's place, the old one is emptied in place, if it still
-// is the file that was checked, so that it cannot pass for this run's.
-void emptyOldReport(const Target &target)
+// Where no new file can take the old report's place, the report is written into the old one
+// where it stands, if it still is the file that was checked, under a lock of its own so that
+// runs at once write it in turn; it is emptied where the report cannot be written, so that an
+// older one cannot pass for this run's. The report is the new file's, whole, where there is one
+// (whole, else -1), else the table's. Returns 0, or the error of the write; where the old
+// report cannot be opened or is not the file that was checked, -1 and nothing is written.
+// Copies the whole report from the new file; returns 0 or the error of a read.
+int copyReport(int from, FILE *to)
+{
+	char chunk[16 * 1024];
+	off_t at = 0;
+	for (ssize_t got; (got = pread(from, chunk, sizeof chunk, at)) != 0; at += got) {
+		if (got < 0)
+			return errno;
+		if (fwrite(chunk, 1, static_cast<size_t>(got), to) != static_cast<size_t>(got))
+			break; // the flush that follows tells the error
+	}
+	return 0;
+}
+
+int writeInPlace(const Target &target, const SS_SurveyTable *table, int whole)
 {
 	const int fd = openat(target.dirFd, target.name,
 	                      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
-		return;
+		return -1;
 	struct stat64 now;
-	if (fstat64(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, target.old) &&
-	    ftruncate(fd, 0) != 0) {
-		// What stays in it the message has said.
+	if (fstat64(fd, &now) != 0 || !S_ISREG(now.st_mode) || !sameFile(now, target.old) ||
+	    now.st_nlink != 1 || flock(fd, LOCK_EX) != 0 ||
+	    !stillNamed(target.dirFd, target.name, fd) || ftruncate(fd, 0) != 0) {
+		close(fd);
+		return -1;
+	}
+	FILE *file = openStream(fd);
+	int error = errno;
+	if (file) {
+		error = whole >= 0 ? copyReport(whole, file) : writeDocument(file, table);
+		if (error == 0 && fflush(file) != 0)
+			error = errno;
+		error = finishFile(fd, file, error);
+	}
+	if (error != 0 && ftruncate(fd, 0) != 0) {
+		// What stays in it the message says.
 	}
 	close(fd);
+	return error;
 }
 
-// One line on stderr; the new file, when there is one, goes.
-int giveUp(const Target &target, int error, int fd = -1, const char *temporary = nullptr)
+// The new file, when there is one, goes.
+void removeTemporary(const Target &target, int fd, const char *temporary)
 {
-	reportFileError(target.path, strerror(error));
 	if (fd >= 0) {
 		unlinkat(target.dirFd, temporary, 0);
 		close(fd);
 	}
+}
+
+// No new file can take the old report's place: the report goes into the old one, where there is
+// one; else one line on stderr with the error that stopped the new file.
+// The new file, where there is one (fd), holds the whole report.
+int fallBackInPlace(const Target &target, const SS_SurveyTable *table, int error, int fd = -1,
+                    const char *temporary = nullptr)
+{
+	int written = -1;
 	if (target.exists)
-		emptyOldReport(target);
+		written = writeInPlace(target, table, fd);
+	removeTemporary(target, fd, temporary);
+	if (written == 0)
+		return 0;
+	reportFileError(target.path, strerror(written > 0 ? written : error));
+	return -1;
+}
+
+// The report cannot be written: one line on stderr, and the old report is emptied where it
+// stands.
+int giveUp(const Target &target, int error, int fd = -1, const char *temporary = nullptr)
+{
+	removeTemporary(target, fd, temporary);
+	reportFileError(target.path, strerror(error));
+	if (target.exists)
+		writeInPlace(target, nullptr, -1);
 	return -1;
 }
 
@@ -298,11 +355,11 @@ int replaceReport(Target *target, const SS_SurveyTable *table)
 	}
 	TemporaryName temporary;
 	if (!makePrefix(target->name, &temporary))
-		return giveUp(*target, errno);
+		return fallBackInPlace(*target, table, errno);
 	removeStaleTemporaries(target->dirFd, temporary);
 	const int fd = createTemporary(target->dirFd, &temporary);
 	if (fd < 0)
-		return giveUp(*target, errno);
+		return fallBackInPlace(*target, table, errno);
 	FILE *file = openStream(fd);
 	if (!file)
 		return giveUp(*target, errno, fd, temporary.text);
@@ -310,15 +367,17 @@ int replaceReport(Target *target, const SS_SurveyTable *table)
 	// Only now does the file get the report's owner and mode: until then nobody else opens it.
 	if (!takeOverOwnerAndMode(fd, target->old, target->exists)) {
 		const int failure = errno;
-		fclose(file);
-		return giveUp(*target, failure, fd, temporary.text);
+		error = finishFile(fd, file, error);
+		return error != 0 ? giveUp(*target, error, fd, temporary.text)
+		                  : fallBackInPlace(*target, table, failure, fd, temporary.text);
 	}
 	error = finishFile(fd, file, error);
 	// A report that is not whole is replaced by an empty one rather than by its part.
 	if (error != 0 && ftruncate(fd, 0) != 0)
 		return giveUp(*target, error, fd, temporary.text);
 	if (reportRename(target->dirFd, temporary.text, target->name) != 0)
-		return giveUp(*target, error != 0 ? error : errno, fd, temporary.text);
+		return error != 0 ? giveUp(*target, error, fd, temporary.text)
+		                  : fallBackInPlace(*target, table, errno, fd, temporary.text);
 	// The rename reaches the disk with the folder; the report is in place whatever this says.
 	fsync(target->dirFd);
 	// Closing the descriptor ends the lock; the file's errors were taken by the flush and the

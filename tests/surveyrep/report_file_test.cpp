@@ -4,11 +4,13 @@
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_file.h"
 #include "surveyrep/survey_report.h"
+#include "tests/common/child_run.h"
 #include "tests/support/capture.h"
 #include "tests/surveyrep/survey_fixture.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +62,19 @@ int failingRename(int, const char *, const char *)
 {
 	errno = failingErrno;
 	return -1;
+}
+
+int refusedRename(int, const char *, const char *)
+{
+	errno = EBUSY;
+	return -1;
+}
+
+// The first close, the new file's, succeeds; the next, the write in place's, fails.
+int closes;
+int secondCloseFails(FILE *file)
+{
+	return ++closes == 1 ? fclose(file) : failingClose(file);
 }
 
 std::string readFile(const fs::path &path)
@@ -170,8 +185,8 @@ TEST_F(ReportFile, WhatIsPutAtThePathMeanwhileIsReplacedNeverWritten)
 }
 
 // A failure that the disk, or a file system that defers its errors, reports only at the flush or
-// the close leaves an empty report in the old one's place, with its mode; where the rename fails,
-// the old report is emptied where it stands. No new file stays behind.
+// the close leaves an empty report in the old one's place, with its mode, also where the rename
+// or the write in place that follows a refused rename fails. No new file stays behind.
 TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 {
 	SurveyFixture survey = makeSampleSurvey();
@@ -187,7 +202,10 @@ TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 	        {"flush to the disk", failingSync, fclose, savedRename, EIO, "Input/output error",
 	         ""},
 	        {"close", fsync, failingClose, savedRename, EDQUOT, "Disk quota exceeded", ""},
-	        {"rename", fsync, fclose, failingRename, EBUSY, "Device or resource busy", ""},
+	        {"rename, the new file's write failed", fsync, failingClose, failingRename, EDQUOT,
+	         "Disk quota exceeded", ""},
+	        {"rename refused, then the write in place", fsync, secondCloseFails, refusedRename,
+	         ENOSPC, "No space left on device", ""},
 	};
 	for (const auto &f : failures) {
 		SCOPED_TRACE(f.name);
@@ -197,6 +215,7 @@ TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 		reportClose = f.close;
 		reportRename = f.rename;
 		failingErrno = f.error;
+		closes = 0;
 		EXPECT_EQ(-1, write(survey.table()));
 		EXPECT_EQ("surveyrep: " + path.string() + ": " + f.message + "\n", err);
 		EXPECT_EQ(f.after, readFile(path));
@@ -205,19 +224,81 @@ TEST_F(ReportFile, AFailureAfterTheWritesLeavesNoReportThatPassesForThisRuns)
 	}
 }
 
-// A run's new file is locked until its rename: one that nobody locks was left by a killed run
-// and goes; a locked one is a running run's, and what merely looks alike is not ours.
+// The body in a user namespace of its own without a mapping: no capability over the files here,
+// so that a folder of mode 0555 refuses new files also to root.
+int withoutCapabilities(const std::function<int()> &body)
+{
+	return unshare(CLONE_NEWUSER) == 0 ? body() : 100;
+}
+
+// Where no new file can take the old report's place, this run's report goes into the old one
+// where it stands, keeping its mode; with no old report, nothing is written.
+TEST_F(ReportFile, WhereNoNewFileCanTakeItsPlaceTheReportIsWrittenInPlace)
+{
+	SurveyFixture survey = makeSampleSurvey();
+	const std::string expected = render(survey.table());
+
+	writeFile(path, OLD_REPORT);
+	ASSERT_EQ(0, chmod(path.c_str(), 0640));
+	reportRename = refusedRename;
+	EXPECT_EQ(0, write(survey.table()));
+	EXPECT_EQ("", err);
+	EXPECT_EQ(expected, readFile(path));
+	EXPECT_EQ(static_cast<fs::perms>(0640), fs::status(path).permissions());
+	EXPECT_EQ(std::set<std::string>{REPORT}, entries());
+	reportRename = savedRename;
+
+	// A writable report in a folder that the user cannot write.
+	if (runInChild([] { return withoutCapabilities([] { return 0; }); }).status != 0)
+		GTEST_SKIP() << "no user namespace can be made here (as under qemu-arm)";
+	writeFile(path, OLD_REPORT);
+	ASSERT_EQ(0, chmod(path.c_str(), 0666));
+	ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+	const auto writeWithout = [&] {
+		tag_state = TEXT;
+		tag_depth = 0;
+		return runInChild([&] {
+			return withoutCapabilities(
+			        [&] { return writeReportFile(path.c_str(), survey.table()) + 1; });
+		});
+	};
+	ChildRun run = writeWithout();
+	EXPECT_EQ(1, run.status);
+	EXPECT_EQ("", run.err);
+	EXPECT_EQ(expected, readFile(path));
+	EXPECT_EQ(static_cast<fs::perms>(0666), fs::status(path).permissions());
+	EXPECT_EQ(std::set<std::string>{REPORT}, entries());
+
+	ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+	fs::remove(path);
+	ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+	run = writeWithout();
+	EXPECT_EQ(0, run.status);
+	EXPECT_EQ("surveyrep: " + path.string() + ": Permission denied\n", run.err);
+	EXPECT_TRUE(entries().empty());
+	ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+}
+
+// A run's new file is locked until its rename: one of this user's that nobody locks was left by a
+// killed run and goes; a locked one is a running run's, another user's is theirs, and what merely
+// looks alike is not ours.
 TEST_F(ReportFile, FilesOfKilledRunsGoThoseOfRunningRunsStay)
 {
-	const std::vector<std::string> kept = {".sitesurvey.html.bbbbbb", ".sitesurvey.html.cc",
-	                                       ".other.html.dddddd", ".sitesurvey.html.eeeeee",
-	                                       "sitesurvey.html.ffffff"};
+	std::vector<std::string> kept = {".sitesurvey.html.bbbbbb", ".sitesurvey.html.cc",
+	                                 ".other.html.dddddd", ".sitesurvey.html.eeeeee",
+	                                 "sitesurvey.html.ffffff"};
 	writeFile(dir / ".sitesurvey.html.aaaaaa", "<html>half");
 	writeFile(dir / ".sitesurvey.html.bbbbbb", "<html>being written");
 	writeFile(dir / ".sitesurvey.html.cc", "x");
 	writeFile(dir / ".other.html.dddddd", "x");
 	fs::create_symlink(dir / "victim", dir / ".sitesurvey.html.eeeeee");
 	writeFile(dir / "sitesurvey.html.ffffff", "x");
+	// Another user's, which only root can make here.
+	if (geteuid() == 0) {
+		writeFile(dir / ".sitesurvey.html.gggggg", "<html>another user's");
+		ASSERT_EQ(0, chown((dir / ".sitesurvey.html.gggggg").c_str(), 65534, 65534));
+		kept.push_back(".sitesurvey.html.gggggg");
+	}
 	const int running = open((dir / ".sitesurvey.html.bbbbbb").c_str(), O_RDONLY);
 	ASSERT_EQ(0, flock(running, LOCK_EX));
 	SurveyFixture survey = makeSampleSurvey();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The report file at its own path, in a mount namespace with a /var/log of its own: created with
 # the permissions that the umask leaves, or replaced when it exists, keeping its own, holding the
-# whole report and nothing left beside it; one message and status 1 when it cannot be written.
+# whole report and nothing left beside it, also into a file bound over the path, which cannot be
+# renamed over; one message and status 1 when it cannot be written.
 # Usage: survey_report_file_test.sh [EMULATOR...] WRITE_REPORT_FIXTURE
 set -eu
 work=$(mktemp -d)
@@ -30,6 +31,16 @@ unshare -rm sh -eu -c '
 	cmp "$work/expected.cells" "$work/written.cells"
 	[ "$(ls -A /var/log)" = sitesurvey.html ] || { echo "left in /var/log:" $(ls -A /var/log); exit 1; }
 
+	# Another file bound over the report: the rename is refused as busy, and the report is written
+	# into the bound file, which is the one at the path.
+	printf "<html>old</html>" >"$work/bound"
+	mount --bind "$work/bound" "$report"
+	"$@" -
+	sed -E "s/I[0-9]+/I/g" "$work/bound" >"$work/written.cells"
+	cmp "$work/expected.cells" "$work/written.cells"
+	umount "$report"
+	[ "$(ls -A /var/log)" = sitesurvey.html ] || { echo "left in /var/log:" $(ls -A /var/log); exit 1; }
+
 	mount -t tmpfs -o ro none /var/log
 	status=0
 	"$@" - >"$work/out" 2>&1 || status=$?
@@ -38,4 +49,4 @@ unshare -rm sh -eu -c '
 	echo "surveyrep: /var/log/sitesurvey.html: Read-only file system" >"$work/expected.out"
 	cmp "$work/expected.out" "$work/out"
 ' sh "$work" "$@"
-echo "report file: created and replaced with the permissions fopen gives, written whole; an unwritable path reported"
+echo "report file: created and replaced with the permissions fopen gives, written whole, in place under a bind mount; an unwritable path reported"
