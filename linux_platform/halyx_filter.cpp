@@ -67,8 +67,10 @@ extern "C" int WLAN_SetRxMulticastAddress(unsigned char *mac)
 		return -1;
 	}
 	if (linuxIfaceJoinMulticast(ifname.c_str(), mac) < 0) {
-		fprintf(stderr, "libhalyx: %s cannot take %s into its receive filter: %s\n",
-		        ifname.c_str(), text, strerror(errno));
+		const int error = errno;
+		fprintf(stderr, "libhalyx: %s cannot take %s into its receive filter: %s%s\n",
+		        ifname.c_str(), text, strerror(error),
+		        error == EPERM || error == EACCES ? " (run it as root)" : "");
 		return -1;
 	}
 	return 0;

@@ -127,7 +127,9 @@ int onInterface(nl_msg *msg, void *arg)
 	const int len = nla_len(tb[NL80211_ATTR_IFNAME]);
 	memcpy(w.name, nla_data(tb[NL80211_ATTR_IFNAME]),
 	       len < IF_NAMESIZE - 1 ? len : IF_NAMESIZE - 1);
-	w.station = iftype == NL80211_IFTYPE_STATION;
+	w.iftype = iftype;
+	w.associated = iftype == NL80211_IFTYPE_STATION && tb[NL80211_ATTR_SSID] &&
+	               nla_len(tb[NL80211_ATTR_SSID]) > 0;
 	out->push_back(w);
 	return NL_SKIP;
 }

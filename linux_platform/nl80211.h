@@ -16,7 +16,8 @@ struct WirelessInterface {
 	unsigned ifindex;
 	unsigned wiphy;
 	char name[IF_NAMESIZE];
-	bool station; // NL80211_IFTYPE_STATION
+	uint32_t iftype; // NL80211_IFTYPE_
+	bool associated; // a station on a network: the kernel gives its SSID
 };
 
 // 0 with *handle set, or -ENOENT where the kernel has no nl80211 (no Wi-Fi driver).

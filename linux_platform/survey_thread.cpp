@@ -81,7 +81,21 @@ bool SurveyThread::scan(bool *stopped)
 		    ifname, strerror(-started));
 		return false;
 	}
-	const int waited = source_->wait(stopFd_, settings_.scanWaitMs);
+	int waited;
+	// A first scan of every channel takes seconds: say once that the survey is at work.
+	if (book_.sweepTotal() == 0 && settings_.scanWaitMs > FIRST_SWEEP_NOTICE_MS) {
+		waited = source_->wait(stopFd_, FIRST_SWEEP_NOTICE_MS);
+		if (waited == -ETIMEDOUT) {
+			say(&saidFirstSweep_,
+			    "libhalyx: the first sweep of %s is under way: its scan takes a few "
+			    "seconds\n",
+			    ifname);
+			waited = source_->wait(stopFd_,
+			                       settings_.scanWaitMs - FIRST_SWEEP_NOTICE_MS);
+		}
+	} else {
+		waited = source_->wait(stopFd_, settings_.scanWaitMs);
+	}
 	*stopped = waited == -ECANCELED;
 	if (*stopped)
 		source_->abort();
@@ -121,10 +135,17 @@ void SurveyThread::sweep(bool *stopped)
 		memcpy(name_ + 1, name + 1, len - 1);
 		__atomic_store_n(&name_[0], static_cast<char>(name[0]), __ATOMIC_RELEASE);
 	}
-	if (!associated && len <= 0)
+	// The wait has no end of its own: said again every ten seconds or so, so that the user
+	// sees it go on.
+	const uint64_t now = source_->now();
+	if (!associated && len <= 0 &&
+	    (!saidNotAssociated_ || now - notAssociatedSaidNs_ >= WAITING_REPEAT_NS)) {
+		saidNotAssociated_ = false;
 		say(&saidNotAssociated_,
 		    "libhalyx: %s is not associated with a network: the survey waits until it is\n",
 		    settings_.ifname.c_str());
+		notAssociatedSaidNs_ = now;
+	}
 }
 
 void SurveyThread::run()

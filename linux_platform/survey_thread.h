@@ -33,6 +33,11 @@ public:
 	virtual uint64_t now() = 0;
 };
 
+// The first sweep says that it is under way when its scan takes longer than this.
+constexpr int FIRST_SWEEP_NOTICE_MS = 2000;
+// While the interface is not associated, the waiting line is said again after this.
+constexpr uint64_t WAITING_REPEAT_NS = 10000000000u;
+
 struct SurveySettings {
 	std::string ifname;        // for the messages
 	bool everyNetwork = false; // every access point seen, not only the network's
@@ -78,7 +83,8 @@ private:
 	SurveyBook book_;
 	bool cachedOnly_ = false;
 	bool saidCached_ = false, saidBusy_ = false, saidScanError_ = false,
-	     saidNotAssociated_ = false;
+	     saidNotAssociated_ = false, saidFirstSweep_ = false;
+	uint64_t notAssociatedSaidNs_ = 0;
 	uint64_t lastDumpNs_ = 0;
 
 	std::mutex lock_;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # surveyrep over the Linux platform library in the radio lab (survey/): the listing and report of
 # LabNet as the access point configurations set it, agreeing with iw's reading of the same scan
-# results; every network with the hostile neighbours; the network named with markup and control
-# bytes. Usage: survey_test.sh BUILD_DIR OUT_DIR
+# results; the interface choice; every network with the hostile neighbours; the network named
+# with markup and control bytes. Usage: survey_test.sh BUILD_DIR OUT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -103,6 +103,19 @@ awk '
 ' "$out/labnet.html" >"$out/labnet.power-constraint"
 echo "020000000300 3" >"$out/labnet.power-constraint.expected"
 same "the power constraints in labnet.html" "$out/labnet.power-constraint.expected" "$out/labnet.power-constraint"
+
+# The interface choice: the associated station before one that is up and not, listed first
+# (choice.iw); an access point's interface refused with its mode.
+printf '%s\n' "SSID = LabNet" >"$out/choice.expected"
+same "surveyrep without PLATFORM_WLAN_INTERFACE beside an idle station (choice.txt)" \
+	"$out/choice.expected" "$out/choice.txt"
+[ "$(cat "$out/choice.status")" = 0 ] || fail "surveyrep without PLATFORM_WLAN_INTERFACE ended with $(cat "$out/choice.status")"
+grep -q 'wlan15' "$out/choice.err" && fail "surveyrep without PLATFORM_WLAN_INTERFACE took wlan15: $(cat "$out/choice.err")"
+echo "SiteSurvey unable to start properly -19" >"$out/ap-mode.expected"
+same "surveyrep on the access point's wlan0 (ap-mode.txt)" "$out/ap-mode.expected" "$out/ap-mode.txt"
+echo "libhalyx: wlan0 is in AP mode, not station mode: name a station interface (iw dev lists each with its type) in PLATFORM_WLAN_INTERFACE" >"$out/ap-mode.err.expected"
+same "surveyrep on the access point's wlan0 (ap-mode.err)" "$out/ap-mode.err.expected" "$out/ap-mode.err"
+[ "$(cat "$out/ap-mode.status")" = 1 ] || fail "surveyrep on wlan0 ended with $(cat "$out/ap-mode.status")"
 
 for run in labnet all hostile; do
 	[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"

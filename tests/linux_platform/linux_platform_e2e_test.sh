@@ -36,7 +36,7 @@ exit $?"
 $unable $status
 exit 1" "$out"
 done <<'CASES'
-|-19|libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE
+|-19|libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE
 lo|-19|libhalyx: lo is not an nl80211 wireless interface: name one that iw dev lists in PLATFORM_WLAN_INTERFACE
 wl0|-19|libhalyx: wl0 is not an nl80211 wireless interface: name one that iw dev lists in PLATFORM_WLAN_INTERFACE
 wlan7|-19|libhalyx: PLATFORM_WLAN_INTERFACE names wlan7, which does not exist: name a wireless interface that iw dev lists
@@ -49,10 +49,11 @@ ip route add 224.0.0.0/4 dev lo
 entries() { awk -v dev="$1" '$2 == dev { print $5 " " $3 " " $4 }' /proc/net/dev_mcast | sort; }
 before=$(entries wl0)
 with() { printf '%s\n%s\n' "$before" "$1" | sed '/^$/d' | sort; }
-receive() { # interface [name]: starts a receiver of 239.1.2.3 on it, its pid in $receiver
+receive() { # interface [name [command...]]: starts a receiver of 239.1.2.3 on it, under the
+	# command, its pid in $receiver
 	local name=${2:-}
 	PLATFORM_LINUX_TRACE=$work/trace$name PLATFORM_WLAN_INTERFACE=$1 \
-		"$streamcheck" -r 239.1.2.3 5000 >"$work/out$name" 2>"$work/err$name" &
+		"${@:3}" "$streamcheck" -r 239.1.2.3 5000 >"$work/out$name" 2>"$work/err$name" &
 	receiver=$!
 	# Up to 30 s for the receiver to set its filter, on a loaded machine.
 	local until=$((SECONDS + 30))
@@ -94,8 +95,10 @@ stop "$receiver" b
 check "wl0's filter after both receivers" "$before" "$(entries wl0)"
 check "the two receivers' standard error" "" "$(cat "$work/erra" "$work/errb")"
 
-while IFS='|' read -r interface line; do
-	receive "$interface"
+# A receiver without privileges (its bounding set emptied) is told what to do.
+while IFS='|' read -r interface run line; do
+	# shellcheck disable=SC2086 # the command's words
+	receive "$interface" "" $run
 	stop
 	check "a receiver on ${interface:-the default interface}" "$line" "$(cat "$work/err")"
 	grep -q '^Total packets received = 0' "$work/out" || {
@@ -103,9 +106,10 @@ while IFS='|' read -r interface line; do
 		failed=1
 	}
 done <<'CASES'
-lo|libhalyx: lo cannot take 01:00:5e:01:02:03 into its receive filter: Invalid argument
-wl9|libhalyx: wl9 cannot take 01:00:5e:01:02:03 into its receive filter: No such device
-|libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE; the receive filter does not pass 01:00:5e:01:02:03
+lo||libhalyx: lo cannot take 01:00:5e:01:02:03 into its receive filter: Invalid argument
+wl9||libhalyx: wl9 cannot take 01:00:5e:01:02:03 into its receive filter: No such device
+wl0|setpriv --bounding-set=-all --inh-caps=-all|libhalyx: wl0 cannot take 01:00:5e:01:02:03 into its receive filter: Operation not permitted (run it as root)
+||libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE; the receive filter does not pass 01:00:5e:01:02:03
 CASES
 
 [ $failed -eq 0 ] && echo "linux platform end to end: all cases as expected"

@@ -82,7 +82,7 @@ status=0
 out=$(unshare -rn env -u LD_LIBRARY_PATH -u PLATFORM_WLAN_INTERFACE \
 	"$work/root/usr/bin/surveyrep" -c 1 2>&1) || status=$?
 [ "$status" = 1 ] || fail "surveyrep ended with $status"
-want='libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface to survey (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE
+want='libhalyx: no wireless interface in station mode: this host needs a Wi-Fi interface (iw dev lists them), or name one in PLATFORM_WLAN_INTERFACE
 SiteSurvey unable to start properly -19'
 [ "$out" = "$want" ] || fail "surveyrep from the package printed:
 $out"

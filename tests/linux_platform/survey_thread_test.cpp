@@ -57,9 +57,18 @@ public:
 			return 0;
 		return triggerAnswers[std::min<size_t>(n, triggerAnswers.size() - 1)];
 	}
-	int wait(int stopFd, int) override
+	std::atomic<int> waitTimeouts{0}; // so many waits end with -ETIMEDOUT first
+	std::vector<int> waitedMs;        // each wait's time limit
+	std::atomic<uint64_t> clockAheadNs{0};
+
+	int wait(int stopFd, int timeoutMs) override
 	{
 		waits++;
+		waitedMs.push_back(timeoutMs);
+		if (waitTimeouts > 0) {
+			waitTimeouts--;
+			return -ETIMEDOUT;
+		}
 		pollfd stop = {stopFd, POLLIN, 0};
 		return poll(&stop, 1, scanRunsUntilStopped ? -1 : 0) > 0 ? -ECANCELED : 1;
 	}
@@ -75,7 +84,7 @@ public:
 		return 0;
 	}
 	void abort() override { aborts++; }
-	uint64_t now() override { return monotonicNs(); }
+	uint64_t now() override { return monotonicNs() + clockAheadNs; }
 };
 
 struct Messages {
@@ -264,7 +273,7 @@ TEST(SurveyThread, AStopDuringAScanAbortsIt)
 	EXPECT_EQ(messages.text(), "");
 }
 
-TEST(SurveyThread, NotAssociatedTheNameStaysEmptySaidOnce)
+TEST(SurveyThread, NotAssociatedTheNameStaysEmptySaidAgainEveryTenSeconds)
 {
 	FakeSource source;
 	source.associated = false;
@@ -273,11 +282,52 @@ TEST(SurveyThread, NotAssociatedTheNameStaysEmptySaidOnce)
 	ASSERT_EQ(survey.start(), 0);
 	ASSERT_TRUE(waitFor([&] { return source.dumps >= 5; }));
 	EXPECT_EQ(__atomic_load_n(&survey.name()[0], __ATOMIC_ACQUIRE), 0);
+	// Ten seconds on, the next sweep says it again, and the ones after it do not.
+	source.clockAheadNs = WAITING_REPEAT_NS;
+	const int dumpsThen = source.dumps;
+	ASSERT_TRUE(waitFor([&] { return source.dumps >= dumpsThen + 5; }));
 	survey.stop();
-	EXPECT_EQ(
-	        messages.text(),
-	        "libhalyx: wlan0 is not associated with a network: the survey waits until it is\n");
+	const std::string line =
+	        "libhalyx: wlan0 is not associated with a network: the survey waits until it is\n";
+	EXPECT_EQ(messages.text(), line + line);
 	EXPECT_EQ(survey.siteSurvey()->recordCount, 0u);
+}
+
+TEST(SurveyThread, AFirstSweepThatTakesLongIsSaidOnce)
+{
+	struct Case {
+		const char *what;
+		int timeouts;
+		std::vector<int> firstWaits;
+		const char *message;
+	};
+	const Case cases[] = {
+	        {"quick", 0, {FIRST_SWEEP_NOTICE_MS}, ""},
+	        {"slow",
+	         1,
+	         {FIRST_SWEEP_NOTICE_MS, 30000 - FIRST_SWEEP_NOTICE_MS},
+	         "libhalyx: the first sweep of wlan0 is under way: its scan takes a few seconds\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		FakeSource source;
+		source.waitTimeouts = c.timeouts;
+		Messages messages;
+		SurveyThread survey(&source, fast(messages.file));
+		ASSERT_EQ(survey.start(), 0);
+		ASSERT_TRUE(waitFor([&] { return source.dumps >= 3; }));
+		survey.stop();
+		EXPECT_EQ(messages.text(), c.message);
+		// The first sweep's wait in two parts where the first runs out; the later sweeps'
+		// in one.
+		const size_t first = c.firstWaits.size();
+		ASSERT_GT(source.waitedMs.size(), first + 1);
+		EXPECT_EQ(
+		        std::vector<int>(source.waitedMs.begin(), source.waitedMs.begin() + first),
+		        c.firstWaits);
+		EXPECT_EQ(source.waitedMs[first], 30000);
+		EXPECT_STREQ(survey.name(), "LabNet");
+	}
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-# In the lab VM: the access points of ap*.conf and the station on wlan14, then surveyrep on the
-# station's interface: on LabNet (station.conf), with every network (PLATFORM_WLAN_ALL_NETWORKS),
+# In the lab VM: the access points of ap*.conf, the station on wlan14 and an idle one on wlan15,
+# then surveyrep on the station's interface: on LabNet (station.conf), with every network (PLATFORM_WLAN_ALL_NETWORKS),
 # and on the network whose name is markup and control bytes. Beside each run, the kernel's
 # scan results as iw reads them right after it.
 . /lab/functions.sh
 set -x
-radios 15 || exit 1
+radios 16 || exit 1
 access_points ap*.conf || exit 1
 # Signal strengths that set the records' order: hwsim reports the sender's power less 50 dB.
 iw dev wlan1 set txpower fixed 2000
@@ -48,5 +48,15 @@ flush=flush
 within 240 beacons_heard || { echo "no beacons of every access point in 240 s"; exit 1; }
 iw dev wlan14 scan >/dev/null
 survey labnet 2
+
+# The interface choice: wlan15, a station that is up and not associated, comes before wlan14 in
+# the kernel's order (the newest radio first); unnamed, the associated wlan14 is surveyed. wlan0,
+# an access point, named, is refused. The timeout: surveyed, wlan15 would wait for ever.
+$IP link set wlan15 up
+(unset PLATFORM_WLAN_INTERFACE; timeout 60 surveyrep -c 0 >"$OUT/choice.txt" 2>"$OUT/choice.err"; echo $? >"$OUT/choice.status")
+PLATFORM_WLAN_INTERFACE=wlan0 surveyrep -c 0 >"$OUT/ap-mode.txt" 2>"$OUT/ap-mode.err"
+echo $? >"$OUT/ap-mode.status"
+iw dev >"$OUT/choice.iw"
+$IP link set wlan15 down
 PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
 associate station-hostile.conf && survey hostile 1
