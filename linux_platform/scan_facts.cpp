@@ -95,6 +95,7 @@ void scanFacts(const ScanEntry &entry, BssFacts *facts)
 		r.wmmSupported = 1;
 		r.uapsdSupported = e.uapsd;
 		memcpy(r.acParams, e.acParams, sizeof(r.acParams));
+		facts->wmmParams = e.have & HAVE_WMM_PARAMS;
 	}
 	if (e.proxyArp) {
 		r.proxyArp = 1;

@@ -35,6 +35,7 @@ struct BssFacts {
 	Band band;
 	bool associated;
 	bool fresh;
+	bool wmmParams; // acParams came from a WMM parameter element, not an information element
 	uint64_t lastSeenNs; // CLOCK_BOOTTIME of the last frame
 	uint8_t ssidLen;
 	uint8_t ssid[SSID_MAX_LEN];

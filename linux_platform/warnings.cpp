@@ -11,8 +11,7 @@ uint32_t bit(unsigned warning)
 	return 1u << warning;
 }
 
-// The 802.11b rates (1, 2, 5.5, 11 Mb/s) exist on 2.4 GHz only; a 5 GHz access point lacks them
-// by nature, so they are compared only between two 2.4 GHz access points.
+// The 802.11b rates (1, 2, 5.5, 11 Mb/s), which only 2.4 GHz has.
 uint16_t dsssRates()
 {
 	uint16_t map = 0;
@@ -32,12 +31,18 @@ uint16_t lowBasicRates(uint16_t basic)
 	return map;
 }
 
-// Capability bits compared between access points; those of the second set only within 2.4 GHz.
-constexpr uint16_t CAPABILITY_COMPARED =
-        CAP_QOS | CAP_APSD | CAP_RADIO_MEASUREMENT | CAP_DELAYED_BA | CAP_IMMEDIATE_BA |
-        CAP_SHORT_PREAMBLE | CAP_PBCC | CAP_CHANNEL_AGILITY | CAP_SHORT_SLOT | CAP_DSSS_OFDM;
-constexpr uint16_t CAPABILITY_2GHZ_ONLY =
-        CAP_SHORT_PREAMBLE | CAP_PBCC | CAP_CHANNEL_AGILITY | CAP_SHORT_SLOT | CAP_DSSS_OFDM;
+// Capability bits compared between access points, by where they matter (platform-linux(7)):
+// on every band; between two 2.4 GHz access points; between two that both offer 802.11b rates,
+// since short preamble and PBCC concern those rates alone.
+constexpr uint16_t CAPABILITY_EVERY_BAND =
+        CAP_QOS | CAP_APSD | CAP_RADIO_MEASUREMENT | CAP_DELAYED_BA | CAP_IMMEDIATE_BA;
+constexpr uint16_t CAPABILITY_2GHZ = CAP_CHANNEL_AGILITY | CAP_SHORT_SLOT | CAP_DSSS_OFDM;
+constexpr uint16_t CAPABILITY_DSSS = CAP_SHORT_PREAMBLE | CAP_PBCC;
+
+constexpr uint16_t RATE_MAP_MASK = (1u << SS_RATE_COUNT) - 1;
+
+// The country of a Country element's text, without its third letter (indoor, outdoor).
+constexpr size_t COUNTRY_CODE_LEN = 2;
 
 bool listed(const SS_BssRecord &r, unsigned channel)
 {
@@ -74,18 +79,23 @@ const AcParamRecord *acOf(const SS_BssRecord &r, unsigned aci)
 	return nullptr;
 }
 
-uint32_t acWarnings(const SS_BssRecord &ap, const SS_BssRecord &ref)
+// Only WMM parameter elements carry AC records: an information element's are no values.
+uint32_t acWarnings(const BssFacts &apFacts, const BssFacts &refFacts)
 {
+	const SS_BssRecord &ap = apFacts.record, &ref = refFacts.record;
 	uint32_t flags = 0;
-	if (!ap.wmmSupported || !ref.wmmSupported)
+	if (!apFacts.wmmParams || !refFacts.wmmParams)
 		return 0;
+	constexpr uint8_t ACM = 1u << SS_AC_ACM_BIT;
 	for (unsigned k = 0; k < SS_AC_COUNT; k++) {
 		const AcParamRecord &mine = ap.acParams[k];
 		const AcParamRecord *theirs = acOf(ref, accessCategory(mine));
 		if (!theirs)
 			continue;
 		uint32_t group = 0;
-		if ((mine.aciAifsn & SS_AC_AIFSN_MASK) != (theirs->aciAifsn & SS_AC_AIFSN_MASK))
+		// Admission control has no flag of its own: it shares the AIFSN's byte and flag.
+		if ((mine.aciAifsn & (SS_AC_AIFSN_MASK | ACM)) !=
+		    (theirs->aciAifsn & (SS_AC_AIFSN_MASK | ACM)))
 			group |= SS_AC_WARN_AIFSN;
 		if ((mine.ecw & SS_AC_ECWMIN_MASK) != (theirs->ecw & SS_AC_ECWMIN_MASK))
 			group |= SS_AC_WARN_ECWMIN;
@@ -140,25 +150,32 @@ Warnings warningsAgainst(const BssFacts &ap, const BssFacts &ref)
 	if (a.dtimPeriod != 0 && r.dtimPeriod != 0 && a.dtimPeriod != r.dtimPeriod)
 		w |= bit(SS_WARN_DTIM_PERIOD);
 
-	uint16_t capMask = CAPABILITY_COMPARED;
-	if (!both2GHz)
-		capMask &= ~CAPABILITY_2GHZ_ONLY;
+	const auto offersDsss = [](const SS_BssRecord &x) {
+		return ((x.basicRateMap | x.optionalRateMap) & dsssRates()) != 0;
+	};
+	uint16_t capMask = CAPABILITY_EVERY_BAND;
+	if (both2GHz)
+		capMask |= CAPABILITY_2GHZ;
+	if (both2GHz && offersDsss(a) && offersDsss(r))
+		capMask |= CAPABILITY_DSSS;
 	if ((ap.capability ^ ref.capability) & capMask)
 		w |= bit(SS_WARN_CAPABILITY);
 
-	const uint16_t rateMask = both2GHz ? 0xfff : (0xfff & ~dsssRates());
-	if ((a.basicRateMap ^ r.basicRateMap) & rateMask)
-		w |= bit(SS_WARN_BASIC_RATE_MAP);
-	if ((a.optionalRateMap ^ r.optionalRateMap) & rateMask)
-		w |= bit(SS_WARN_RATE_BIT_MAP);
-	if ((lowBasicRates(a.basicRateMap) ^ lowBasicRates(r.basicRateMap)) & rateMask)
-		w |= bit(SS_WARN_LOW_RATE);
+	// Each band has rates of its own: the maps are compared within one band, as the channels.
+	if (sameBand) {
+		if ((a.basicRateMap ^ r.basicRateMap) & RATE_MAP_MASK)
+			w |= bit(SS_WARN_BASIC_RATE_MAP);
+		if ((a.optionalRateMap ^ r.optionalRateMap) & RATE_MAP_MASK)
+			w |= bit(SS_WARN_RATE_BIT_MAP);
+		if (lowBasicRates(a.basicRateMap) != lowBasicRates(r.basicRateMap))
+			w |= bit(SS_WARN_LOW_RATE);
+	}
 
 	const bool aCountry = a.flags & SS_FLAG_COUNTRY, rCountry = r.flags & SS_FLAG_COUNTRY;
 	if (aCountry != rCountry)
 		w |= bit(SS_WARN_DOT11D_DISABLED);
 	if (aCountry != rCountry ||
-	    strncmp(a.countryString, r.countryString, sizeof(a.countryString)) != 0)
+	    strncmp(a.countryString, r.countryString, COUNTRY_CODE_LEN) != 0)
 		w |= bit(SS_WARN_COUNTRY_STRING);
 	if (aCountry && rCountry) {
 		for (unsigned k = 0; k < SS_CHANNEL_POWER_COUNT; k++) {
@@ -186,5 +203,5 @@ Warnings warningsAgainst(const BssFacts &ap, const BssFacts &ref)
 		w |= bit(SS_WARN_QBSS);
 	if ((ap.capability ^ ref.capability) & CAP_PRIVACY)
 		w |= bit(SS_WARN_PRIVACY);
-	return {w, acWarnings(a, r)};
+	return {w, acWarnings(ap, ref)};
 }

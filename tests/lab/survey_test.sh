@@ -63,11 +63,11 @@ labnet_block() {
 # LabNet's four access points, the reference (the station's, channel 6, 20 dBm) first, then by
 # signal: channel 36 at 18 dBm, channel 1 at 16, channel 11 at 14 (hwsim: power less 50 dB).
 # The reference's own warnings: no proxy ARP (0x1000), basic rates below 11 Mb/s (0x100000).
-# Channel 36 against it: its rates (basic, optional, the low basic ones) are 5 GHz's. Channel 11:
+# Channel 36 against it: nothing, its 5 GHz rates not compared with 2.4 GHz ones. Channel 11:
 # beacon interval 200 and DTIM period 3 (and its Voice AIFSN, which the report marks).
 labnet_sweep() {
 	labnet_block 02:00:00:00:01:00 6 -30 TRUE 101000 "proxyArp lowRate" 100 2 2
-	labnet_block 02:00:00:00:03:00 36 -32 FALSE 100018 "rateBitMap basicRateMap lowRate" 100 2 2
+	labnet_block 02:00:00:00:03:00 36 -32 FALSE 0 "" 100 2 2
 	labnet_block 02:00:00:00:00:00 1 -34 FALSE 0 "" 100 2 2
 	labnet_block 02:00:00:00:02:00 11 -36 FALSE 3 "beaconInterval dtimPeriod" 200 3 3
 }

@@ -33,6 +33,7 @@ BssFacts goodAp(unsigned channel = 6)
 	for (unsigned c = 1; c <= 13; c++)
 		r.channelPower[c - 1] = 0x20 | 20;
 	r.wmmSupported = r.uapsdSupported = 1;
+	f.wmmParams = true;
 	const uint8_t aci[4] = {0x03, 0x27, 0x42, 0x62};
 	for (unsigned k = 0; k < 4; k++)
 		r.acParams[k] = {aci[k], 0xa4, static_cast<uint16_t>(k * 47)};
@@ -111,12 +112,21 @@ TEST(ReferenceWarnings, EachRuleOnItsOwn)
 	}
 }
 
+// An access point without 802.11b rates: 6 to 54 Mb/s, 6, 12 and 24 basic.
+BssFacts ofdmOnly(BssFacts f)
+{
+	f.record.basicRateMap = 1u << 3 | 1u << 6 | 1u << 8;
+	f.record.optionalRateMap = 1u << 4 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11;
+	return f;
+}
+
 TEST(WarningsAgainstReference, EachDifferenceOnItsOwn)
 {
 	struct Case {
 		const char *what;
 		std::function<void(BssFacts &)> change;
 		uint32_t warnings;
+		std::function<void(BssFacts &)> changeReference = [](BssFacts &) {};
 	};
 	const Case cases[] = {
 	        {"the same settings on another channel", [](BssFacts &) {}, 0},
@@ -137,6 +147,12 @@ TEST(WarningsAgainstReference, EachDifferenceOnItsOwn)
 	         w(SS_WARN_BASIC_RATE_MAP) | w(SS_WARN_RATE_BIT_MAP) | w(SS_WARN_LOW_RATE)},
 	        {"country text", [](BssFacts &f) { memcpy(f.record.countryString, "FR", 3); },
 	         w(SS_WARN_COUNTRY_STRING)},
+	        {"the country's environment letter alone: indoor against any",
+	         [](BssFacts &f) { memcpy(f.record.countryString, "DEI", 4); }, 0},
+	        {"another country and environment",
+	         [](BssFacts &f) { memcpy(f.record.countryString, "FRO", 4); },
+	         w(SS_WARN_COUNTRY_STRING),
+	         [](BssFacts &f) { memcpy(f.record.countryString, "DEI", 4); }},
 	        {"no country element",
 	         [](BssFacts &f) {
 		         f.record.flags &= ~SS_FLAG_COUNTRY;
@@ -164,19 +180,57 @@ TEST(WarningsAgainstReference, EachDifferenceOnItsOwn)
 		         f.capability &= ~CAP_SPECTRUM_MGMT;
 	         },
 	         w(SS_WARN_NO_SPECTRUM_MGMT)},
-	        {"5 GHz with an OFDM basic rate more",
+	        {"5 GHz against 2.4 GHz: rate maps of two bands are not compared",
 	         [](BssFacts &f) {
 		         f = on5GHz(f);
 		         f.record.basicRateMap |= 1u << 3;
 		         f.record.optionalRateMap &= ~(1u << 3);
 	         },
-	         w(SS_WARN_BASIC_RATE_MAP) | w(SS_WARN_RATE_BIT_MAP) | w(SS_WARN_LOW_RATE)},
+	         0},
+	        {"2.4 GHz with 802.11b basic rates against 5 GHz",
+	         [](BssFacts &f) {
+		         f.record.basicRateMap = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 5;
+		         f.record.optionalRateMap = 0xfff & ~f.record.basicRateMap;
+	         },
+	         0, [](BssFacts &f) { f = on5GHz(f); }},
+	        {"two 5 GHz access points: an OFDM basic rate more",
+	         [](BssFacts &f) {
+		         f = on5GHz(f, 40);
+		         f.record.basicRateMap |= 1u << 3;
+		         f.record.optionalRateMap &= ~(1u << 3);
+	         },
+	         w(SS_WARN_BASIC_RATE_MAP) | w(SS_WARN_RATE_BIT_MAP) | w(SS_WARN_LOW_RATE),
+	         [](BssFacts &f) { f = on5GHz(f); }},
+	        {"short slot time, both on 2.4 GHz",
+	         [](BssFacts &f) { f.capability &= ~CAP_SHORT_SLOT; }, w(SS_WARN_CAPABILITY)},
+	        {"short preamble, both with 802.11b rates",
+	         [](BssFacts &f) { f.capability |= CAP_SHORT_PREAMBLE; }, w(SS_WARN_CAPABILITY)},
+	        {"PBCC, both with 802.11b rates", [](BssFacts &f) { f.capability |= CAP_PBCC; },
+	         w(SS_WARN_CAPABILITY)},
+	        {"short preamble without 802.11b rates",
+	         [](BssFacts &f) {
+		         f = ofdmOnly(f);
+		         f.capability |= CAP_SHORT_PREAMBLE | CAP_PBCC;
+	         },
+	         0, [](BssFacts &f) { f = ofdmOnly(f); }},
+	        {"short preamble, the reference without 802.11b rates",
+	         [](BssFacts &f) { f.capability |= CAP_SHORT_PREAMBLE; },
+	         w(SS_WARN_BASIC_RATE_MAP) | w(SS_WARN_RATE_BIT_MAP) | w(SS_WARN_LOW_RATE),
+	         [](BssFacts &f) { f = ofdmOnly(f); }},
+	        {"5 GHz: QoS and APSD count on every band",
+	         [](BssFacts &f) {
+		         f = on5GHz(f);
+		         f.capability |= CAP_APSD | CAP_SHORT_PREAMBLE;
+	         },
+	         w(SS_WARN_CAPABILITY)},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		BssFacts ap = goodAp(11);
 		c.change(ap);
-		const Warnings found = warningsAgainst(ap, goodAp(1));
+		BssFacts ref = goodAp(1);
+		c.changeReference(ref);
+		const Warnings found = warningsAgainst(ap, ref);
 		EXPECT_EQ(found.warningFlags, c.warnings);
 		EXPECT_EQ(found.acWarningFlags, 0u);
 	}
@@ -184,20 +238,53 @@ TEST(WarningsAgainstReference, EachDifferenceOnItsOwn)
 
 TEST(WarningsAgainstReference, AccessCategoriesAreMatchedByTheirAci)
 {
-	BssFacts ap = goodAp(11);
-	// Voice in slot 0 with AIFSN 3 and another TXOP; Best Effort moved to slot 3 unchanged.
-	std::swap(ap.record.acParams[0], ap.record.acParams[3]);
-	ap.record.acParams[0].aciAifsn = 0x63;
-	ap.record.acParams[0].txopLimit = 94;
-	// Video's ECWmax.
-	ap.record.acParams[2].ecw = 0x54;
-	const Warnings found = warningsAgainst(ap, goodAp(1));
-	EXPECT_EQ(found.warningFlags, 0u);
-	EXPECT_EQ(found.acWarningFlags,
-	          (SS_AC_WARN_AIFSN | SS_AC_WARN_TXOP) | SS_AC_WARN_ECWMAX << 8);
-	BssFacts noWmm = goodAp(1);
-	noWmm.record.wmmSupported = 0;
-	EXPECT_EQ(warningsAgainst(ap, noWmm).acWarningFlags, 0u);
+	struct Case {
+		const char *what;
+		std::function<void(BssFacts &)> change;
+		std::function<void(BssFacts &)> changeReference;
+		uint32_t acWarnings;
+		uint32_t warnings = 0;
+	};
+	const auto same = [](BssFacts &) {};
+	// A WMM information element: WMM and U-APSD, no AC records.
+	const auto infoOnly = [](BssFacts &f) {
+		f.wmmParams = false;
+		memset(f.record.acParams, 0, sizeof(f.record.acParams));
+	};
+	const Case cases[] = {
+	        {"Voice in slot 0 with AIFSN 3 and another TXOP, Best Effort moved to slot 3; "
+	         "Video's ECWmax",
+	         [](BssFacts &f) {
+		         std::swap(f.record.acParams[0], f.record.acParams[3]);
+		         f.record.acParams[0].aciAifsn = 0x63;
+		         f.record.acParams[0].txopLimit = 94;
+		         f.record.acParams[2].ecw = 0x54;
+	         },
+	         same, (SS_AC_WARN_AIFSN | SS_AC_WARN_TXOP) | SS_AC_WARN_ECWMAX << 8},
+	        {"the reference without WMM", same,
+	         [](BssFacts &f) {
+		         f.record.wmmSupported = 0;
+		         f.wmmParams = false;
+	         },
+	         0, w(SS_WARN_WMM)},
+	        {"a WMM information element alone", infoOnly, same, 0},
+	        {"the reference's WMM information element alone", same, infoOnly, 0},
+	        {"admission control required on Voice here, not at the reference",
+	         [](BssFacts &f) { f.record.acParams[3].aciAifsn |= 1u << SS_AC_ACM_BIT; }, same,
+	         SS_AC_WARN_AIFSN << 12},
+	        {"admission control required on Video at the reference alone", same,
+	         [](BssFacts &f) { f.record.acParams[2].aciAifsn |= 1u << SS_AC_ACM_BIT; },
+	         SS_AC_WARN_AIFSN << 8},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		BssFacts ap = goodAp(11), ref = goodAp(1);
+		c.change(ap);
+		c.changeReference(ref);
+		const Warnings found = warningsAgainst(ap, ref);
+		EXPECT_EQ(found.warningFlags, c.warnings);
+		EXPECT_EQ(found.acWarningFlags, c.acWarnings);
+	}
 }
 
 } // namespace
