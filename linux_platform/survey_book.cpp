@@ -51,23 +51,27 @@ bool SurveyBook::outranks(const BssFacts &a, const BssFacts &b) const
 	return a.lastSeenNs > b.lastSeenNs;
 }
 
-uint64_t SurveyBook::pairKey(uint32_t a, uint32_t b)
-{
-	return a < b ? static_cast<uint64_t>(a) << 32 | b : static_cast<uint64_t>(b) << 32 | a;
-}
-
 uint32_t SurveyBook::track(const BssFacts &facts)
 {
 	const uint64_t key = bssidKey(facts.record.bssid);
 	auto found = byBssid_.find(key);
 	if (found != byBssid_.end())
 		return found->second;
-	const uint32_t id = static_cast<uint32_t>(tracked_.size());
-	Tracked t{};
+	uint32_t id = static_cast<uint32_t>(tracked_.size());
+	if (!free_.empty()) {
+		id = free_.back();
+		free_.pop_back();
+	} else {
+		tracked_.emplace_back();
+	}
+	Tracked &t = tracked_[id];
+	t = Tracked{};
 	t.last = facts;
+	t.inUse = true;
 	t.firstSweep = sweeps_;
 	t.highest = t.lowest = facts.signal;
-	tracked_.push_back(t);
+	for (Partner &p : t.partners)
+		p.id = NO_PARTNER;
 	byBssid_.emplace(key, id);
 	return id;
 }
@@ -119,20 +123,96 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 			memcpy(t.last.record.apName, before.record.apName,
 			       sizeof(t.last.record.apName));
 		}
+		t.lastSweep = sweeps_;
 		t.seenCount++;
 		t.signalSum += facts.signal;
 		t.highest = std::max(t.highest, facts.signal);
 		t.lowest = std::min(t.lowest, facts.signal);
 		seen.push_back(id);
 	}
-	for (size_t i = 0; i < seen.size(); i++)
-		for (size_t j = i + 1; j < seen.size(); j++) {
-			const uint32_t a = seen[i], b = seen[j];
-			Pair &p = pairs_[pairKey(a, b)];
-			p.count++;
-			p.sumLow += tracked_[std::min(a, b)].last.signal;
-			p.sumHigh += tracked_[std::max(a, b)].last.signal;
+	pairUp(seen);
+	forget();
+}
+
+// The pairs of access points seen in this sweep: each one's kept partners that it was seen with
+// count the sweep, and one with a free slot takes partners among the strongest others that have
+// one, both at once so that both sides count the same sweeps. A sweep costs the access points
+// seen times the slots, never their square.
+void SurveyBook::pairUp(const std::vector<uint32_t> &seen)
+{
+	for (uint32_t a : seen) {
+		Tracked &t = tracked_[a];
+		for (Partner &p : t.partners)
+			if (p.id != NO_PARTNER && tracked_[p.id].lastSweep == sweeps_) {
+				p.count++;
+				p.sumMine += t.last.signal;
+				p.sumTheirs += tracked_[p.id].last.signal;
+			}
+	}
+	std::vector<uint32_t> strongest = seen;
+	std::sort(strongest.begin(), strongest.end(), [this](uint32_t x, uint32_t y) {
+		if (tracked_[x].last.signal != tracked_[y].last.signal)
+			return tracked_[x].last.signal > tracked_[y].last.signal;
+		return x < y;
+	});
+	const auto freeSlot = [](Tracked &t) -> Partner * {
+		for (Partner &p : t.partners)
+			if (p.id == NO_PARTNER)
+				return &p;
+		return nullptr;
+	};
+	const auto partnered = [](const Tracked &t, uint32_t id) {
+		for (const Partner &p : t.partners)
+			if (p.id == id)
+				return true;
+		return false;
+	};
+	// Each one looks at no more candidates than twice its slots.
+	const size_t looked = std::min<size_t>(strongest.size(), 2 * PARTNER_SLOTS + 1);
+	for (uint32_t a : strongest) {
+		for (size_t k = 0; k < looked; k++) {
+			Partner *mine = freeSlot(tracked_[a]);
+			if (!mine)
+				break;
+			const uint32_t b = strongest[k];
+			if (b == a || partnered(tracked_[a], b))
+				continue;
+			Partner *theirs = freeSlot(tracked_[b]);
+			if (!theirs)
+				continue;
+			const int8_t sa = tracked_[a].last.signal, sb = tracked_[b].last.signal;
+			*mine = {b, 1, sa, sb};
+			*theirs = {a, 1, sb, sa};
 		}
+	}
+}
+
+// What stays: the reference, the records of either table (the network's and every network's),
+// and what a sweep heard lately; the rest is forgotten, with its place among its partners'.
+void SurveyBook::forget()
+{
+	if (byBssid_.size() <= SS_MAX_RECORDS)
+		return;
+	std::vector<bool> kept(tracked_.size(), false);
+	for (bool every : {false, true})
+		for (uint32_t id : tableIds(every))
+			kept[id] = true;
+	for (uint32_t id = 0; id < tracked_.size(); id++) {
+		Tracked &t = tracked_[id];
+		if (!t.inUse || kept[id] || static_cast<int>(id) == reference_ ||
+		    sweeps_ - t.lastSweep < FORGET_AFTER_SWEEPS)
+			continue;
+		for (const Partner &p : t.partners) {
+			if (p.id == NO_PARTNER)
+				continue;
+			for (Partner &back : tracked_[p.id].partners)
+				if (back.id == id)
+					back.id = NO_PARTNER;
+		}
+		byBssid_.erase(bssidKey(t.last.record.bssid));
+		t.inUse = false;
+		free_.push_back(id);
+	}
 }
 
 int SurveyBook::networkName(uint8_t name[SSID_MAX_LEN]) const
@@ -145,9 +225,13 @@ int SurveyBook::networkName(uint8_t name[SSID_MAX_LEN]) const
 
 void SurveyBook::addNeighbors(SS_SurveyTable *table, const std::vector<uint32_t> &ids) const
 {
+	constexpr uint32_t NOT_IN_TABLE = UINT32_MAX;
+	std::vector<uint32_t> indexOf(tracked_.size(), NOT_IN_TABLE);
+	for (uint32_t i = 0; i < ids.size(); i++)
+		indexOf[ids[i]] = i;
 	struct Candidate {
-		uint32_t index, count;
-		int8_t mine, theirs;
+		uint32_t index;
+		const Partner *partner;
 	};
 	std::vector<Candidate> candidates;
 	for (uint32_t i = 0; i < ids.size(); i++) {
@@ -160,40 +244,36 @@ void SurveyBook::addNeighbors(SS_SurveyTable *table, const std::vector<uint32_t>
 		const int8_t own = mean(self.signalSum, self.seenCount);
 		r.neighbors[0] = {static_cast<uint16_t>(i), own, own, self.seenCount};
 		candidates.clear();
-		for (uint32_t j = 0; j < ids.size(); j++) {
-			if (j == i)
-				continue;
-			auto found = pairs_.find(pairKey(ids[i], ids[j]));
-			if (found == pairs_.end())
-				continue;
-			const Pair &p = found->second;
-			const bool low = ids[i] < ids[j];
-			candidates.push_back({j, p.count, mean(low ? p.sumLow : p.sumHigh, p.count),
-			                      mean(low ? p.sumHigh : p.sumLow, p.count)});
-		}
+		for (const Partner &p : self.partners)
+			if (p.id != NO_PARTNER && indexOf[p.id] != NOT_IN_TABLE)
+				candidates.push_back({indexOf[p.id], &p});
 		const size_t keep = std::min<size_t>(candidates.size(), SS_NEIGHBOR_COUNT - 1);
 		std::partial_sort(candidates.begin(), candidates.begin() + keep, candidates.end(),
 		                  [](const Candidate &x, const Candidate &y) {
-			                  if (x.count != y.count)
-				                  return x.count > y.count;
-			                  if (x.theirs != y.theirs)
-				                  return x.theirs > y.theirs;
+			                  const Partner &a = *x.partner, &b = *y.partner;
+			                  if (a.count != b.count)
+				                  return a.count > b.count;
+			                  const int8_t ta = mean(a.sumTheirs, a.count);
+			                  const int8_t tb = mean(b.sumTheirs, b.count);
+			                  if (ta != tb)
+				                  return ta > tb;
 			                  return x.index < y.index;
 		                  });
 		for (size_t k = 0; k < keep; k++) {
-			const Candidate &c = candidates[k];
-			r.neighbors[k + 1] = {static_cast<uint16_t>(c.index), c.mine, c.theirs,
-			                      c.count};
+			const Partner &p = *candidates[k].partner;
+			r.neighbors[k + 1] = {static_cast<uint16_t>(candidates[k].index),
+			                      mean(p.sumMine, p.count), mean(p.sumTheirs, p.count),
+			                      p.count};
 		}
 	}
 }
 
-void SurveyBook::fillTable(SurveyTableBuffer *out, bool everyNetwork) const
+// The table's access points, the reference first, the rest by their latest signal, at most 256.
+std::vector<uint32_t> SurveyBook::tableIds(bool everyNetwork) const
 {
-	memset(out, 0, sizeof(*out));
 	std::vector<uint32_t> ids;
 	for (uint32_t id = 0; id < tracked_.size(); id++) {
-		if (static_cast<int>(id) == reference_)
+		if (!tracked_[id].inUse || static_cast<int>(id) == reference_)
 			continue;
 		const BssFacts &f = tracked_[id].last;
 		const bool member = networkLen_ != 0 && f.ssidLen == networkLen_ &&
@@ -201,16 +281,25 @@ void SurveyBook::fillTable(SurveyTableBuffer *out, bool everyNetwork) const
 		if (member || everyNetwork)
 			ids.push_back(id);
 	}
-	std::sort(ids.begin(), ids.end(), [this](uint32_t x, uint32_t y) {
-		const BssFacts &a = tracked_[x].last, &b = tracked_[y].last;
-		if (a.signal != b.signal)
-			return a.signal > b.signal;
-		return memcmp(a.record.bssid, b.record.bssid, 6) < 0;
-	});
+	const size_t others = reference_ >= 0 ? SS_MAX_RECORDS - 1 : SS_MAX_RECORDS;
+	const size_t shown = std::min(ids.size(), others);
+	std::partial_sort(ids.begin(), ids.begin() + shown, ids.end(),
+	                  [this](uint32_t x, uint32_t y) {
+		                  const BssFacts &a = tracked_[x].last, &b = tracked_[y].last;
+		                  if (a.signal != b.signal)
+			                  return a.signal > b.signal;
+		                  return memcmp(a.record.bssid, b.record.bssid, 6) < 0;
+	                  });
+	ids.resize(shown);
 	if (reference_ >= 0)
 		ids.insert(ids.begin(), static_cast<uint32_t>(reference_));
-	if (ids.size() > SS_MAX_RECORDS)
-		ids.resize(SS_MAX_RECORDS);
+	return ids;
+}
+
+void SurveyBook::fillTable(SurveyTableBuffer *out, bool everyNetwork) const
+{
+	memset(out, 0, sizeof(*out));
+	const std::vector<uint32_t> ids = tableIds(everyNetwork);
 
 	SS_SurveyTable *table = &out->table;
 	table->sweepTotal = sweeps_;

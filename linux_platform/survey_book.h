@@ -1,5 +1,6 @@
 // The survey's bookkeeping over its sweeps, and the results table made from it.
-// Every access point seen with its signal and counts, the pairs seen together, the network.
+// Every access point seen lately or in the table, with its signal, counts and partners seen
+// together, and the network.
 #ifndef LINUX_PLATFORM_SURVEY_BOOK_H
 #define LINUX_PLATFORM_SURVEY_BOOK_H
 
@@ -38,28 +39,45 @@ public:
 	// seen with everyNetwork), the reference first, the rest by signal, at most 256.
 	void fillTable(SurveyTableBuffer *out, bool everyNetwork) const;
 
+	// Access points in the bookkeeping, for the tests of its bound.
+	size_t trackedCount() const { return byBssid_.size(); }
+
+	// Partners kept for each access point's neighbour entries.
+	static constexpr unsigned PARTNER_SLOTS = 16;
+	// How many sweeps an access point outside the table stays after the last that heard it.
+	static constexpr uint32_t FORGET_AFTER_SWEEPS = 10;
+
 private:
+	static constexpr uint32_t NO_PARTNER = UINT32_MAX;
+	// Another access point seen in the same sweeps: the same count on both sides, each side's
+	// signal sum its own first.
+	struct Partner {
+		uint32_t id;
+		uint32_t count;
+		int64_t sumMine, sumTheirs;
+	};
 	struct Tracked {
 		BssFacts last;
+		bool inUse;
 		uint32_t firstSweep; // 1 for the first sweep
+		uint32_t lastSweep;  // the latest that heard it
 		uint32_t seenCount;
 		int8_t highest, lowest;
 		int64_t signalSum;
-	};
-	struct Pair {
-		uint32_t count;
-		int64_t sumLow, sumHigh; // signal sums of the lower and the higher tracking id
+		Partner partners[PARTNER_SLOTS];
 	};
 	static bool named(const BssFacts &facts);
 	bool outranks(const BssFacts &a, const BssFacts &b) const;
-	static uint64_t pairKey(uint32_t a, uint32_t b);
 	uint32_t track(const BssFacts &facts);
+	void pairUp(const std::vector<uint32_t> &seen);
+	void forget();
+	std::vector<uint32_t> tableIds(bool everyNetwork) const;
 	void addNeighbors(SS_SurveyTable *table, const std::vector<uint32_t> &ids) const;
 
 	uint32_t sweeps_ = 0;
-	std::vector<Tracked> tracked_;
+	std::vector<Tracked> tracked_; // by id; those not inUse are free for reuse
+	std::vector<uint32_t> free_;
 	std::unordered_map<uint64_t, uint32_t> byBssid_;
-	std::unordered_map<uint64_t, Pair> pairs_;
 	int reference_ = -1;
 	uint8_t networkLen_ = 0;
 	uint8_t network_[SSID_MAX_LEN] = {};

@@ -1,11 +1,13 @@
-// Benchmark of one sweep of the Linux platform library's survey thread for 256 access points.
-// Their elements read into records, the sweep entered into the bookkeeping, the table made with
-// warnings and neighbour entries and published: what the thread does per sweep besides waiting for
-// the kernel. CPU time beside wall time.
+// Benchmark of one sweep of the Linux platform library's survey thread for 256 and 2,048 access
+// points. Their elements read into records, the sweep entered into the bookkeeping, the table made
+// with warnings and neighbour entries and published: what the thread does per sweep besides
+// waiting for the kernel. CPU time beside wall time. And the heap that the bookkeeping holds after
+// a flood of new BSSIDs.
 #include "linux_platform/scan_facts.h"
 #include "linux_platform/survey_book.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <mutex>
@@ -15,7 +17,8 @@ namespace
 {
 
 constexpr unsigned ACCESS_POINTS = 256;
-constexpr unsigned NETWORK_ACCESS_POINTS = 200;
+// Of every 256 access points, 200 are the network's.
+constexpr unsigned NETWORK_SHARE = 200;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -58,11 +61,11 @@ Bytes elements(bool network, unsigned channel)
 	return ies;
 }
 
-std::vector<ScanEntry> sweepResults()
+std::vector<ScanEntry> sweepResults(unsigned count = ACCESS_POINTS)
 {
-	std::vector<ScanEntry> results(ACCESS_POINTS);
+	std::vector<ScanEntry> results(count);
 	const unsigned channels[] = {1, 6, 11, 36, 40, 44, 48};
-	for (unsigned i = 0; i < ACCESS_POINTS; i++) {
+	for (unsigned i = 0; i < count; i++) {
 		ScanEntry &e = results[i];
 		const uint8_t bssid[6] = {
 		        0x02, 0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i), 0};
@@ -74,7 +77,7 @@ std::vector<ScanEntry> sweepResults()
 		e.beaconInterval = 100;
 		e.capability = CAP_ESS | CAP_PRIVACY | CAP_SHORT_SLOT;
 		e.associated = i == 0;
-		e.ies = elements(i < NETWORK_ACCESS_POINTS, channel);
+		e.ies = elements(i % ACCESS_POINTS < NETWORK_SHARE, channel);
 		e.beaconIes = e.ies;
 	}
 	return results;
@@ -94,11 +97,11 @@ void BM_ElementsIntoRecords(benchmark::State &state)
 }
 BENCHMARK(BM_ElementsIntoRecords)->Unit(benchmark::kMicrosecond);
 
-// A whole sweep as the survey thread processes it, after the survey has run a while (the pair
-// counts of every access point seen together are in): records, bookkeeping, the published table.
+// A whole sweep as the survey thread processes it, after the survey has run a while (the partners
+// of every access point are in): records, bookkeeping, the published table.
 void BM_SweepOfTheSurveyThread(benchmark::State &state)
 {
-	const std::vector<ScanEntry> results = sweepResults();
+	const std::vector<ScanEntry> results = sweepResults(static_cast<unsigned>(state.range(0)));
 	SurveyBook book;
 	std::vector<BssFacts> facts(results.size());
 	for (size_t i = 0; i < results.size(); i++)
@@ -119,7 +122,46 @@ void BM_SweepOfTheSurveyThread(benchmark::State &state)
 	benchmark::DoNotOptimize(published.get());
 	state.counters["records"] = published->table.recordCount;
 }
-BENCHMARK(BM_SweepOfTheSurveyThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepOfTheSurveyThread)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// A beacon flooder's 1,000 new BSSIDs of the network's name a sweep, with the network's 5 access
+// points, for 100 sweeps: the heap in use after them (malloc's count); the time is 100 sweeps'.
+void BM_FloodOfNewBssids(benchmark::State &state)
+{
+	constexpr unsigned SWEEPS = 100;
+	constexpr unsigned FLOOD = 1000;
+	constexpr unsigned NETWORK = 5;
+	std::vector<ScanEntry> results = sweepResults(NETWORK + FLOOD);
+	std::vector<BssFacts> facts(results.size());
+	double heapMb = 0;
+	for (auto _ : state) {
+		const size_t before = mallinfo2().uordblks;
+		{
+			SurveyBook book;
+			uint32_t next = 0;
+			for (unsigned sweep = 0; sweep < SWEEPS; sweep++) {
+				for (size_t i = 0; i < results.size(); i++) {
+					if (i >= NETWORK) {
+						results[i].bssid[1] = 0xf1;
+						results[i].bssid[2] =
+						        static_cast<uint8_t>(next >> 16);
+						results[i].bssid[3] =
+						        static_cast<uint8_t>(next >> 8);
+						results[i].bssid[4] = static_cast<uint8_t>(next);
+						results[i].ies = elements(true, 1);
+						next++;
+					}
+					scanFacts(results[i], &facts[i]);
+				}
+				book.addSweep(facts);
+			}
+			heapMb = static_cast<double>(mallinfo2().uordblks - before) / 1e6;
+			benchmark::DoNotOptimize(book.trackedCount());
+		}
+	}
+	state.counters["heap_MB"] = heapMb;
+}
+BENCHMARK(BM_FloodOfNewBssids)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -286,6 +286,59 @@ TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
 	EXPECT_EQ(t->sweepTotal, 40u);
 }
 
+// A beacon flood of new BSSIDs under the network's name, 1,000 a sweep: what was not heard for a
+// while and is not in the table is forgotten, so the bookkeeping stays bounded; the network's
+// own access points keep their counts and one another as neighbours.
+TEST(SurveyBook, RotatingBssidsAreForgottenTheTableKept)
+{
+	constexpr unsigned SWEEPS = 100;
+	constexpr unsigned FLOOD = 1000;
+	SurveyBook book;
+	uint32_t next = 0;
+	const auto flooded = [&next](int8_t signal) {
+		BssFacts f = ap(0, signal);
+		f.record.bssid[1] = 0xf1;
+		f.record.bssid[2] = static_cast<uint8_t>(next >> 16);
+		f.record.bssid[3] = static_cast<uint8_t>(next >> 8);
+		f.record.bssid[4] = static_cast<uint8_t>(next);
+		next++;
+		return f;
+	};
+	BssFacts comesBack = flooded(-95);
+	for (unsigned sweep = 1; sweep <= SWEEPS; sweep++) {
+		std::vector<BssFacts> seen = {ap(1, -30, "LabNet", true), ap(2, -31), ap(3, -32),
+		                              ap(4, -33), ap(5, -34)};
+		for (unsigned i = 0; i < FLOOD; i++)
+			seen.push_back(flooded(-80));
+		if (sweep == SWEEPS)
+			comesBack.signal = -50;
+		if (sweep == 1 || sweep == SWEEPS)
+			seen.push_back(comesBack);
+		book.addSweep(seen);
+		ASSERT_LE(book.trackedCount(),
+		          2 * SS_MAX_RECORDS + (FLOOD + 1) * SurveyBook::FORGET_AFTER_SWEEPS)
+		        << "after sweep " << sweep;
+	}
+	const Table t = tableOf(book, true);
+	ASSERT_EQ(t->recordCount, SS_MAX_RECORDS);
+	EXPECT_EQ(idsOf(*t).substr(0, 12), "1 2 3 4 5 0 ");
+	for (uint32_t i = 0; i < 5; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(t->records[i].observationCount, SWEEPS);
+		for (uint32_t j = 0; j < 5; j++) {
+			const NeighborEntry *n = findNeighbor(&t->records[i], static_cast<int>(j));
+			ASSERT_NE(n, nullptr) << j;
+			EXPECT_EQ(n->seenCount, SWEEPS);
+		}
+	}
+	// Heard in the first sweep, weaker than the table's 256 then, and forgotten; heard again in
+	// the last, stronger: counted anew.
+	const SS_BssRecord &back = t->records[5];
+	EXPECT_EQ(memcmp(back.bssid, comesBack.record.bssid, 6), 0);
+	EXPECT_EQ(back.observationCount, 1u);
+	EXPECT_EQ(back.bssLostCount, 0u);
+}
+
 TEST(SurveyBook, AtMost256RecordsTheReferenceAmongThem)
 {
 	SurveyBook book;
