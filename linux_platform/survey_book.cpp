@@ -135,9 +135,9 @@ void SurveyBook::addSweep(const std::vector<BssFacts> &results)
 }
 
 // The pairs of access points seen in this sweep: each one's kept partners that it was seen with
-// count the sweep, and one with a free slot takes partners among the strongest others that have
-// one, both at once so that both sides count the same sweeps. A sweep costs the access points
-// seen times the slots, never their square.
+// count the sweep, and one with fewer than nine takes partners among those of the sweep nearest
+// to it in signal, strongest first, that have a free slot, both at once so that both sides count
+// the same sweeps. A sweep costs the access points seen times the slots, never their square.
 void SurveyBook::pairUp(const std::vector<uint32_t> &seen)
 {
 	for (uint32_t a : seen) {
@@ -167,15 +167,31 @@ void SurveyBook::pairUp(const std::vector<uint32_t> &seen)
 				return true;
 		return false;
 	};
-	// Each one looks at no more candidates than twice its slots.
-	const size_t looked = std::min<size_t>(strongest.size(), 2 * PARTNER_SLOTS + 1);
-	for (uint32_t a : strongest) {
-		for (size_t k = 0; k < looked; k++) {
+	const auto partnerCount = [](const Tracked &t) {
+		unsigned n = 0;
+		for (const Partner &p : t.partners)
+			n += p.id != NO_PARTNER;
+		return n;
+	};
+	// Each one looks at the others nearest to it in signal, the stronger first, no more than
+	// twice its slots, and takes up to the nine that its entries show; the rest of its slots
+	// are for those that take it, so that all get partners where more are seen than a slot
+	// holds.
+	for (size_t r = 0; r < strongest.size(); r++) {
+		const uint32_t a = strongest[r];
+		unsigned taken = partnerCount(tracked_[a]);
+		// r - 1, r + 1, r - 2, r + 2 and so on.
+		for (size_t step = 1; step <= 2 * PARTNER_SLOTS && taken < SS_NEIGHBOR_COUNT - 1;
+		     step++) {
+			const size_t distance = (step + 1) / 2;
+			const bool stronger = step % 2 == 1;
+			if (stronger ? distance > r : r + distance >= strongest.size())
+				continue;
 			Partner *mine = freeSlot(tracked_[a]);
 			if (!mine)
 				break;
-			const uint32_t b = strongest[k];
-			if (b == a || partnered(tracked_[a], b))
+			const uint32_t b = strongest[stronger ? r - distance : r + distance];
+			if (partnered(tracked_[a], b))
 				continue;
 			Partner *theirs = freeSlot(tracked_[b]);
 			if (!theirs)
@@ -183,6 +199,7 @@ void SurveyBook::pairUp(const std::vector<uint32_t> &seen)
 			const int8_t sa = tracked_[a].last.signal, sb = tracked_[b].last.signal;
 			*mine = {b, 1, sa, sb};
 			*theirs = {a, 1, sb, sa};
+			taken++;
 		}
 	}
 }

@@ -286,6 +286,36 @@ TEST(SurveyBook, NineNeighboursMostOftenSeenTogetherAndTheInvariantHolds)
 	EXPECT_EQ(t->sweepTotal, 40u);
 }
 
+// More access points seen together than an access point keeps partners: each still gets nine
+// neighbours, seen in the same sweeps as it, the same count from either side.
+TEST(SurveyBook, ManySeenTogetherEachHasNineNeighbours)
+{
+	SurveyBook book;
+	std::vector<BssFacts> seen = {ap(0, -20, "LabNet", true)};
+	for (uint8_t id = 1; id < 60; id++)
+		seen.push_back(ap(id, static_cast<int8_t>(-20 - id)));
+	for (int sweep = 0; sweep < 3; sweep++)
+		book.addSweep(seen);
+	const Table t = tableOf(book);
+	ASSERT_EQ(t->recordCount, 60u);
+	for (uint32_t i = 0; i < t->recordCount; i++) {
+		SCOPED_TRACE(i);
+		unsigned others = 0;
+		for (const NeighborEntry &e : t->records[i].neighbors) {
+			if (e.apIndex == 0xffff || e.apIndex == i)
+				continue;
+			others++;
+			EXPECT_EQ(e.seenCount, 3u);
+			const NeighborEntry *back =
+			        findNeighbor(&t->records[e.apIndex], static_cast<int>(i));
+			if (back) {
+				EXPECT_EQ(back->seenCount, 3u);
+			}
+		}
+		EXPECT_EQ(others, 9u);
+	}
+}
+
 // A beacon flood of new BSSIDs under the network's name, 1,000 a sweep: what was not heard for a
 // while and is not in the table is forgotten, so the bookkeeping stays bounded; the network's
 // own access points keep their counts and one another as neighbours.
