@@ -51,11 +51,15 @@ same "the last listing of LabNet (spoofed.txt)" "$out/spoofed.expected" "$out/sp
 last_listing "$out/all.txt" >"$out/all.listing"
 { head -n 2 "$out/all.listing"; tail -n +3 "$out/all.listing" | grep -v '^02:00:00:00:0[01]:00 ' | sort; } >"$out/all.records"
 printf '%s\n' "SSID = LabNet" "02:00:00:00:02:00 channel:11 reference" \
-	"02:00:00:00:04:00 channel:6" >"$out/all.expected"
+	"02:00:00:00:04:00 channel:6" "02:00:00:00:08:00 channel:6" >"$out/all.expected"
 same "the last listing of every network (all.txt), HiddenNet's left out" "$out/all.expected" "$out/all.records"
 for bssid in 02:00:00:00:00:00 02:00:00:00:01:00; do
 	[ "$(grep -c "^$bssid " "$out/all.listing")" -le 1 ] || fail "all.txt lists $bssid more than once"
 done
+# The name with a zero byte shows it escaped, on the console and in the report.
+grep -q '^Lab\\x00Net.*  02:00:00:00:08:00  channel:6$' "$out/all.txt" ||
+	fail "all.txt: no heading of 02:00:00:00:08:00 under Lab\\x00Net"
+grep -q '>Lab\\x00Net' "$out/all.html" || fail "all.html: no Lab\\x00Net"
 for run in spoofed all; do
 	grep -q Decoy "$out/$run.txt" && fail "$run.txt lists an access point under Decoy's name"
 done
