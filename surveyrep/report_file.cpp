@@ -320,8 +320,8 @@ void removeTemporary(const Target &target, int fd, const char *temporary)
 }
 
 // No new file can take the old report's place: the report goes into the old one, where there is
-// one; else one line on stderr with the error that stopped the new file.
-// The new file, where there is one (fd), holds the whole report.
+// one, from the new file where there is one (fd, which holds it whole), else from the table;
+// where it cannot, one line on stderr with the error.
 int fallBackInPlace(const Target &target, const SS_SurveyTable *table, int error, int fd = -1,
                     const char *temporary = nullptr)
 {
