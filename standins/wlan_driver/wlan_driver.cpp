@@ -114,8 +114,11 @@ void logLine(const char *text)
 		return;
 }
 
+// Formatting a request costs far more than answering it: only with the log on.
 void logRequest(unsigned long request, const PrivateRequest &r, int error)
 {
+	if (config().logFd < 0)
+		return;
 	const unsigned char *bytes = r.data;
 	uint32_t count = IN_PLACE_SIZE;
 	if (r.length > IN_PLACE_SIZE) {
@@ -198,9 +201,11 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
 
 extern "C" unsigned int sleep(unsigned int seconds)
 {
-	char line[32];
-	snprintf(line, sizeof line, "sleep %u\n", seconds);
-	logLine(line);
+	if (config().logFd >= 0) {
+		char line[32];
+		snprintf(line, sizeof line, "sleep %u\n", seconds);
+		logLine(line);
+	}
 	if (config().skipSleep)
 		return 0;
 	using Sleep = unsigned int (*)(unsigned int);
