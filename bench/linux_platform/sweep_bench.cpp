@@ -1,8 +1,8 @@
 // Benchmark of one sweep of the Linux platform library's survey thread for 256 and 2,048 access
 // points. Their elements read into records, the sweep entered into the bookkeeping, the table made
 // with warnings and neighbour entries and published: what the thread does per sweep besides
-// waiting for the kernel. CPU time beside wall time. And the heap that the bookkeeping holds after
-// a flood of new BSSIDs.
+// waiting for the kernel; beside it, the least any sweep costs that hands out a fresh table. CPU
+// time beside wall time. And the heap that the bookkeeping holds after a flood of new BSSIDs.
 #include "linux_platform/scan_facts.h"
 #include "linux_platform/survey_book.h"
 
@@ -123,6 +123,28 @@ void BM_SweepOfTheSurveyThread(benchmark::State &state)
 	state.counters["records"] = published->table.recordCount;
 }
 BENCHMARK(BM_SweepOfTheSurveyThread)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// The limit a sweep is measured against: a fresh zeroed table with the 256 records copied into it
+// and published, without the elements read or any bookkeeping.
+void BM_FreshTableAlone(benchmark::State &state)
+{
+	const std::vector<ScanEntry> results = sweepResults();
+	std::vector<BssFacts> facts(results.size());
+	for (size_t i = 0; i < results.size(); i++)
+		scanFacts(results[i], &facts[i]);
+	std::mutex lock;
+	std::shared_ptr<const SurveyTableBuffer> published;
+	for (auto _ : state) {
+		auto table = std::make_shared<SurveyTableBuffer>();
+		for (size_t i = 0; i < facts.size(); i++)
+			table->table.records[i] = facts[i].record;
+		table->table.recordCount = static_cast<uint32_t>(facts.size());
+		std::lock_guard<std::mutex> hold(lock);
+		published = std::move(table);
+	}
+	benchmark::DoNotOptimize(published.get());
+}
+BENCHMARK(BM_FreshTableAlone)->Unit(benchmark::kMicrosecond);
 
 // A beacon flooder's 1,000 new BSSIDs of the network's name a sweep, with the network's 5 access
 // points, for 100 sweeps: the heap in use after them (malloc's count); the time is 100 sweeps'.
