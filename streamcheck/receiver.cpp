@@ -48,9 +48,9 @@ bool ignoredAtStart(int signalNumber)
 // The stop signals are blocked while the receiver sets up and finishes, so that no platform call
 // sees one, and open in the receive loop. There a signal runs onInterrupt at once, also under a
 // steady stream, and the loop test after the datagram at hand ends the loop; one that comes
-// between the loop test and the wait leaves a byte in the wake pipe, which ends that wait. No
-// pass makes a system call for signals. SA_RESTART lets a write to the console that a signal
-// interrupts go on; the wait is never restarted.
+// between the loop test and the wait leaves a byte in the wake pipe, which ends that wait at
+// once, and the loop test after it. No pass makes a system call for signals. SA_RESTART lets a
+// write to the console that a signal interrupts go on; the wait is never restarted.
 void installStopSignals()
 {
 	if (pipe(wakePipe) != 0)
@@ -81,27 +81,33 @@ void setMembership(int option, const ip_mreq &membership)
 		failWith("setsockopt() failed");
 }
 
-void receiveOne()
+// Takes one queued datagram, without waiting, and accounts it unless it is empty; false when
+// none was queued (or a pending socket error was taken instead).
+bool receiveQueued()
 {
 	TestDatagram datagram = {};
 	sockaddr_in from = {};
 	socklen_t fromLength = sizeof(from);
+	ssize_t length = recvfrom(streamSocket, &datagram, sizeof(datagram), MSG_DONTWAIT,
+	                          reinterpret_cast<sockaddr *>(&from), &fromLength);
+	if (length < 0)
+		return false;
+	if (length > 0) {
+		printMarks(stdout,
+		           accountDatagram(account, reinterpret_cast<const uint8_t *>(&datagram),
+		                           static_cast<size_t>(length)));
+		noteStandardOutput();
+	}
+	return true;
+}
 
+// Waits until the socket is readable or has an error, or a stop signal came.
+void waitForDatagram()
+{
 	pollfd waits[WAITS] = {};
 	waits[SOCKET_WAIT] = {streamSocket, POLLIN, 0};
 	waits[WAKE_WAIT] = {wakePipe[WAKE_READER], POLLIN, 0};
-	if (poll(waits, WAITS, -1) <= 0 || stopRequested)
-		return;
-	// What select reports as readable: a pending socket error is taken by the receive.
-	if ((waits[SOCKET_WAIT].revents & (POLLIN | POLLERR)) == 0)
-		return;
-	ssize_t length = recvfrom(streamSocket, &datagram, sizeof(datagram), 0,
-	                          reinterpret_cast<sockaddr *>(&from), &fromLength);
-	if (length <= 0)
-		return;
-	printMarks(stdout, accountDatagram(account, reinterpret_cast<const uint8_t *>(&datagram),
-	                                   static_cast<size_t>(length)));
-	noteStandardOutput();
+	poll(waits, WAITS, -1);
 }
 } // namespace
 
@@ -156,8 +162,10 @@ int runReceiver(const char *group, const char *port)
 	setMembership(IP_ADD_MEMBERSHIP, membership);
 
 	sigprocmask(SIG_UNBLOCK, &stopSignals, nullptr); // one that came in the set-up runs here
+	// What is queued is taken without a wait: a saturated stream costs one receive a datagram.
 	while (!stopRequested)
-		receiveOne();
+		if (!receiveQueued())
+			waitForDatagram();
 	sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
 	printf("\n");

@@ -1,6 +1,7 @@
 // streamcheck benchmarks, in a network namespace of their own: the receiver's CPU time per
-// datagram beside a bare select-and-recvfrom loop, saturated and paced, and the sender's pacing
-// beside a bare loop of the same uncorrected 20 ms wait and send.
+// datagram beside the limit, a bare loop of one blocking recvfrom a datagram, and beside a bare
+// poll-and-recvfrom loop, saturated and paced; and the sender's pacing beside a bare loop of the
+// same uncorrected 20 ms wait and send.
 #include "tests/streamcheck/netns_harness.h"
 #include "tests/streamcheck/wire_datagrams.h"
 
@@ -60,8 +61,9 @@ int joinedSocket(const char *group, uint16_t port)
 	return fd;
 }
 
-// The receive loop with nothing around it: wait, receive, count.
-int bareReceiver(const char *group, uint16_t port)
+// The receive loops with nothing around them, which SIGINT ends (the handler is not restarted):
+// the least a receiver costs, one blocking recvfrom a datagram, and a poll before each.
+int bareReceiver(const char *group, uint16_t port, bool pollFirst)
 {
 	struct sigaction action = {};
 	action.sa_handler = onSignal;
@@ -70,10 +72,8 @@ int bareReceiver(const char *group, uint16_t port)
 	unsigned char buffer[TEST_DATAGRAM_SIZE];
 	unsigned long count = 0;
 	while (!interrupted) {
-		fd_set readable;
-		FD_ZERO(&readable);
-		FD_SET(fd, &readable);
-		if (select(fd + 1, &readable, nullptr, nullptr, nullptr) <= 0)
+		pollfd wait = {fd, POLLIN, 0};
+		if (pollFirst && poll(&wait, 1, -1) <= 0)
 			continue;
 		sockaddr_in from;
 		socklen_t fromLength = sizeof(from);
@@ -108,7 +108,24 @@ int bareSender(const char *group, uint16_t port)
 constexpr unsigned PACED_BURST = 10;
 constexpr long PACED_PERIOD_NS = 200000;
 
-enum class Feed { SATURATED, PACED };
+// QUEUED: IN_FLIGHT datagrams queued while the receiver is stopped, then taken, again and again:
+// the receiver never finds its socket empty, as when the stream outpaces it (saturated).
+// AS_FAST_AS_READ: sent as fast as the receiver reads them, at most IN_FLIGHT ahead; here the
+// sender is the slower, so the receiver mostly waits for the next one. PACED: as above.
+enum class Feed { QUEUED, AS_FAST_AS_READ, PACED };
+
+const char *feedName(Feed feed)
+{
+	switch (feed) {
+	case Feed::QUEUED:
+		return "queued (the socket never empty)";
+	case Feed::AS_FAST_AS_READ:
+		return "as fast as read";
+	case Feed::PACED:
+		return "paced (bursts of 10, 50,000/s)";
+	}
+	return "";
+}
 
 struct Cost {
 	double cpu, wall; // seconds: the receiver's user and system time, and the feed's duration
@@ -132,18 +149,43 @@ void sleepUntil(timespec &deadline, long step)
 	}
 }
 
-// strace keeps fatal signals blocked while it writes to a file: the program it started gets the
-// interrupt instead, and strace ends with it.
-void interruptTracee(pid_t tracer)
+// The program that strace started, or 0.
+pid_t traceeOf(pid_t tracer)
 {
 	const std::string children =
 	        "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
 	FILE *in = fopen(children.c_str(), "r");
 	int tracee = 0;
-	if (in && fscanf(in, "%d", &tracee) == 1 && tracee > 0)
-		kill(tracee, SIGINT);
+	if (!in || fscanf(in, "%d", &tracee) != 1)
+		tracee = 0;
 	if (in)
 		fclose(in);
+	return tracee;
+}
+
+// strace keeps fatal signals blocked while it writes to a file: the program it started gets the
+// interrupt instead, and strace ends with it.
+void interruptTracee(pid_t tracer)
+{
+	if (pid_t tracee = traceeOf(tracer))
+		kill(tracee, SIGINT);
+}
+
+// Stops a process and waits until it is stopped.
+void stopProcess(pid_t pid)
+{
+	kill(pid, SIGSTOP);
+	const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+	for (;;) {
+		FILE *in = fopen(stat.c_str(), "r");
+		char state = 0;
+		const bool read = in && fscanf(in, "%*d (%*[^)]) %c", &state) == 1;
+		if (in)
+			fclose(in);
+		if (!read || state == 'T' || state == 't')
+			return;
+		sched_yield();
+	}
 }
 
 // Sends count numbered datagrams, as fast as the receiver reads them or paced, to a receiver
@@ -162,7 +204,23 @@ Cost receiverCost(const std::string &program, const std::vector<std::string> &ar
 	timespec deadline;
 	clock_gettime(CLOCK_MONOTONIC, &deadline);
 	const double started = secondsNow();
-	for (uint64_t n = 1; n <= count; n++) {
+	const pid_t runner = traced ? traceeOf(receiver.id()) : receiver.id();
+	for (uint64_t n = 1; feed == Feed::QUEUED && n <= count;) {
+		stopProcess(runner);
+		const uint64_t last = std::min(count, n + IN_FLIGHT - 1);
+		for (; n <= last; n++)
+			sender.send(wireBytes({static_cast<int32_t>(n), TEST_DATAGRAM_SIZE}));
+		kill(runner, SIGCONT);
+		while (udpDatagramsRead() - base < last) {
+			if (receiver.hasExited()) {
+				fprintf(stderr, "the receiver ended: %s\n",
+				        receiver.finish().err.c_str());
+				exit(1);
+			}
+			sched_yield();
+		}
+	}
+	for (uint64_t n = 1; feed != Feed::QUEUED && n <= count; n++) {
 		const std::vector<uint8_t> datagram =
 		        wireBytes({static_cast<int32_t>(n), TEST_DATAGRAM_SIZE});
 		if (feed == Feed::PACED && n % PACED_BURST == 1)
@@ -234,14 +292,18 @@ double systemCallsPerDatagram(const std::vector<std::string> &receiver, uint64_t
 void benchReceiver(const std::string &streamcheck, uint64_t count, const std::string &outputDir)
 {
 	const std::string port = std::to_string(RECEIVER_PORT);
-	const std::vector<std::string> receivers[2] = {
-	        {streamcheck, "-r", GROUP, port}, {selfPath(), "--bare-receiver", GROUP, port}};
-	const char *const names[2] = {"streamcheck -r", "bare select+recvfrom"};
-	const char *const outputs[2] = {"/receiver.out", "/bare.out"};
-	for (Feed feed : {Feed::SATURATED, Feed::PACED}) {
-		Cost best[2] = {{1e9, 0}, {1e9, 0}};
+	constexpr int RECEIVERS = 3;
+	const std::vector<std::string> receivers[RECEIVERS] = {
+	        {streamcheck, "-r", GROUP, port},
+	        {selfPath(), "--bare-recvfrom", GROUP, port},
+	        {selfPath(), "--bare-poll", GROUP, port}};
+	const char *const names[RECEIVERS] = {"streamcheck -r", "bare recvfrom (limit)",
+	                                      "bare poll+recvfrom"};
+	const char *const outputs[RECEIVERS] = {"/receiver.out", "/bare.out", "/bare-poll.out"};
+	for (Feed feed : {Feed::QUEUED, Feed::AS_FAST_AS_READ, Feed::PACED}) {
+		Cost best[RECEIVERS] = {{1e9, 0}, {1e9, 0}, {1e9, 0}};
 		for (int round = 0; round < ROUNDS; round++) {
-			for (int r = 0; r < 2; r++) {
+			for (int r = 0; r < RECEIVERS; r++) {
 				const std::vector<std::string> args(receivers[r].begin() + 1,
 				                                    receivers[r].end());
 				Cost c = receiverCost(receivers[r][0], args, count, feed,
@@ -251,19 +313,17 @@ void benchReceiver(const std::string &streamcheck, uint64_t count, const std::st
 			}
 		}
 		printf("receiver, %llu datagrams %s, best of %d rounds by CPU time\n",
-		       static_cast<unsigned long long>(count),
-		       feed == Feed::SATURATED ? "as fast as read"
-		                               : "paced (bursts of 10, 50,000/s)",
-		       ROUNDS);
+		       static_cast<unsigned long long>(count), feedName(feed), ROUNDS);
 		const double perDatagram = 1e6 / static_cast<double>(count);
-		for (int r = 0; r < 2; r++) {
+		for (int r = 0; r < RECEIVERS; r++) {
 			const double calls =
 			        systemCallsPerDatagram(receivers[r], count / 10, feed, outputDir);
 			printf("  %-22s CPU %7.3f us  wall %7.3f us  system calls %5.3f\n",
 			       names[r], best[r].cpu * perDatagram, best[r].wall * perDatagram,
 			       calls);
 		}
-		printf("  CPU ratio              %7.3f\n", best[0].cpu / best[1].cpu);
+		printf("  CPU ratio to the limit %7.3f\n", best[0].cpu / best[1].cpu);
+		printf("  CPU ratio to poll loop %7.3f\n", best[0].cpu / best[2].cpu);
 	}
 }
 
@@ -349,8 +409,10 @@ void benchSender(const std::string &streamcheck, const std::string &outputDir)
 
 int main(int argc, char **argv)
 {
-	if (argc == 4 && strcmp(argv[1], "--bare-receiver") == 0)
-		return bareReceiver(argv[2], static_cast<uint16_t>(atoi(argv[3])));
+	if (argc == 4 && strcmp(argv[1], "--bare-recvfrom") == 0)
+		return bareReceiver(argv[2], static_cast<uint16_t>(atoi(argv[3])), false);
+	if (argc == 4 && strcmp(argv[1], "--bare-poll") == 0)
+		return bareReceiver(argv[2], static_cast<uint16_t>(atoi(argv[3])), true);
 	if (argc == 4 && strcmp(argv[1], "--bare-sender") == 0)
 		return bareSender(argv[2], static_cast<uint16_t>(atoi(argv[3])));
 	if (argc < 2) {
@@ -371,7 +433,8 @@ int main(int argc, char **argv)
 		benchReceiver(streamcheck, count, outputDir);
 	if (only.empty() || only == "sender")
 		benchSender(streamcheck, outputDir);
-	for (const char *name : {"/receiver.out", "/bare.out", "/sender.out", "/bare-sender.out"})
+	for (const char *name :
+	     {"/receiver.out", "/bare.out", "/bare-poll.out", "/sender.out", "/bare-sender.out"})
 		unlink((outputDir + name).c_str());
 	return 0;
 }
