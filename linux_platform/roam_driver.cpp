@@ -64,8 +64,10 @@ struct Link {
 	wpa_ctrl *monitor = nullptr;
 	~Link()
 	{
-		if (monitor)
+		if (monitor) {
+			supplicantCalls.detach(monitor);
 			supplicantCalls.close(monitor);
+		}
 		if (command)
 			supplicantCalls.close(command);
 	}
@@ -175,8 +177,13 @@ const ScanResult *chooseTarget(const Link &link, const SupplicantStatus &from,
 		if (replyNumber(reply, "age", SCAN_AGE_LIMIT_S + 1) <= SCAN_AGE_LIMIT_S)
 			return target;
 	}
+	// A stale target is looked for where the network was heard, which takes a fraction of the
+	// time of every channel (seconds under emulation); where none is known, everywhere.
+	std::string scan = "SCAN";
+	if (target)
+		scan += " freq=" + networkFrequencies(*results, from);
 	*scanned = true;
-	request(link.command, "SCAN", &reply);
+	request(link.command, scan.c_str(), &reply);
 	if (ok(reply) || reply.compare(0, 8, "FAIL-BUSY") == 0)
 		watch(link, w, supplicantCalls.nowMs() + SCAN_WAIT_MS, true);
 	request(link.command, "SCAN_RESULTS", &reply);
@@ -343,8 +350,9 @@ void writeWord(DriverRequest *req, uint32_t word)
 
 } // namespace
 
-SupplicantCalls supplicantCalls = {systemOpen, wpa_ctrl_close, systemRequest, wpa_ctrl_attach,
-                                   systemWait, wpa_ctrl_recv,  monotonicMs,   systemStation};
+SupplicantCalls supplicantCalls = {systemOpen,      wpa_ctrl_close,  systemRequest,
+                                   wpa_ctrl_attach, wpa_ctrl_detach, systemWait,
+                                   wpa_ctrl_recv,   monotonicMs,     systemStation};
 
 int roamDriverIoctl(int, unsigned long request, void *argument)
 {

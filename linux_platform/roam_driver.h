@@ -13,7 +13,7 @@ struct wpa_ctrl;
 constexpr char CONTROL_DIR_VARIABLE[] = "PLATFORM_WPA_CTRL_DIR";
 constexpr char DEFAULT_CONTROL_DIR[] = "/var/run/wpa_supplicant";
 // The trigger's bounds: a scan for fresh results, then the new association.
-constexpr int SCAN_WAIT_MS = 10000;
+constexpr int SCAN_WAIT_MS = 20000;
 constexpr int ROAM_WAIT_MS = 10000;
 // Results older than this are scanned again before the strongest other access point is chosen:
 // the kernel forgets a BSS it has not heard for 30 s, and then cannot authenticate with it.
@@ -27,6 +27,7 @@ struct SupplicantCalls {
 	// As wpa_ctrl_request: 0, -1 failure, -2 no reply in time; *length in, reply's length out.
 	int (*request)(wpa_ctrl *ctrl, const char *command, char *reply, size_t *length);
 	int (*attach)(wpa_ctrl *ctrl);
+	int (*detach)(wpa_ctrl *ctrl);
 	// 1 an event waits, 0 none came within timeoutMs, -1 failure.
 	int (*wait)(wpa_ctrl *ctrl, int timeoutMs);
 	int (*receive)(wpa_ctrl *ctrl, char *event, size_t *length);

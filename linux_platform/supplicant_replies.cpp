@@ -1,6 +1,7 @@
 // What wpa_supplicant's control interface answers, read; the trigger's decisions and lines.
 #include "linux_platform/supplicant_replies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,6 +161,21 @@ const ScanResult *strongestOther(const std::vector<ScanResult> &results,
 			best = &r;
 	}
 	return best;
+}
+
+std::string networkFrequencies(const std::vector<ScanResult> &results,
+                               const SupplicantStatus &status)
+{
+	std::string list;
+	std::vector<int> seen;
+	for (const ScanResult &r : results) {
+		if (r.ssid != status.ssid ||
+		    std::find(seen.begin(), seen.end(), r.freq) != seen.end())
+			continue;
+		seen.push_back(r.freq);
+		list += (list.empty() ? "" : ",") + std::to_string(r.freq);
+	}
+	return list;
 }
 
 int replyNumber(const std::string &reply, const char *name, int fallback)

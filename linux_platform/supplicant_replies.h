@@ -36,6 +36,10 @@ std::vector<ScanResult> readScanResults(const std::string &reply);
 // where there is none.
 const ScanResult *strongestOther(const std::vector<ScanResult> &results,
                                  const SupplicantStatus &status);
+// The frequencies of the results of the associated network's SSID, the associated one's too, as
+// SCAN's freq= takes them: "2412,2437".
+std::string networkFrequencies(const std::vector<ScanResult> &results,
+                               const SupplicantStatus &status);
 // The value of a "name=value" line of a reply (BSS's age=, SIGNAL_POLL's RSSI=), or fallback.
 int replyNumber(const std::string &reply, const char *name, int fallback);
 

@@ -64,6 +64,7 @@ struct Fake {
 	bool scanned = false;
 	long long now = 5000;
 	int openCount = 0;
+	int attached = 0;
 	std::vector<std::string> commands;
 	std::deque<Event> pending;
 };
@@ -89,6 +90,7 @@ int fakeRequest(wpa_ctrl *, const char *command, char *reply, size_t *length)
 {
 	const std::string c = command;
 	fake.commands.push_back(c);
+	const std::string word = c.substr(0, c.find(' '));
 	std::string answer = "UNKNOWN COMMAND\n";
 	if (c == "STATUS") {
 		if (fake.statusResult != 0)
@@ -100,14 +102,13 @@ int fakeRequest(wpa_ctrl *, const char *command, char *reply, size_t *length)
 		answer = "id=1\nbssid=" + c.substr(4) + "\nage=" + std::to_string(fake.age) + "\n";
 	} else if (c == "SIGNAL_POLL") {
 		answer = "RSSI=-31\nLINKSPEED=54\nNOISE=9999\nFREQUENCY=2437\n";
-	} else if (c == "SCAN" || c.compare(0, 12, "BSSID_IGNORE") == 0) {
+	} else if (word == "SCAN" || word == "BSSID_IGNORE") {
 		answer = "OK\n";
-		fake.scanned = fake.scanned || c == "SCAN";
+		fake.scanned = fake.scanned || word == "SCAN";
 	} else if (c.compare(0, 5, "ROAM ") == 0 || c.compare(0, 6, "FT_DS ") == 0 ||
 	           c == "REASSOCIATE") {
 		answer = fake.roamReply;
 	}
-	const std::string word = c.substr(0, c.find(' '));
 	for (const Event &e : fake.script)
 		if (word == e.releasedBy)
 			fake.pending.push_back(e);
@@ -119,6 +120,13 @@ int fakeRequest(wpa_ctrl *, const char *command, char *reply, size_t *length)
 
 int fakeAttach(wpa_ctrl *)
 {
+	fake.attached++;
+	return 0;
+}
+
+int fakeDetach(wpa_ctrl *)
+{
+	fake.attached--;
 	return 0;
 }
 
@@ -162,7 +170,7 @@ protected:
 	void SetUp() override
 	{
 		fake = Fake{};
-		supplicantCalls = {fakeOpen, fakeClose,   fakeRequest, fakeAttach,
+		supplicantCalls = {fakeOpen, fakeClose,   fakeRequest, fakeAttach, fakeDetach,
 		                   fakeWait, fakeReceive, fakeNow,     fakeStation};
 		setenv(CONTROL_DIR_VARIABLE, "/run/test-supplicant", 1);
 		unsetenv("PLATFORM_ROAM_METHOD");
@@ -170,7 +178,11 @@ protected:
 		if (!adapter)
 			adapter = Adapter_Open("tiwlan0");
 	}
-	void TearDown() override { EXPECT_EQ(fake.openCount, 0) << "a connection left open"; }
+	void TearDown() override
+	{
+		EXPECT_EQ(fake.openCount, 0) << "a connection left open";
+		EXPECT_EQ(fake.attached, 0) << "a monitor left attached";
+	}
 
 	static uint32_t state()
 	{
@@ -329,7 +341,7 @@ TEST_F(RoamDriver, TheLineOfEachRoam)
 	         0,
 	         "roamkick: roamed from 02:00:00:00:00:00 (2412 MHz) to 02:00:00:00:01:00 (2437 "
 	         "MHz) in 470 ms, after a scan, signal -31 dBm, WPA2-PSK (no fast transition)\n",
-	         {"SCAN", "ROAM 02:00:00:00:01:00"}},
+	         {"SCAN freq=2412,2437,2462", "ROAM 02:00:00:00:01:00"}},
 	        {"connected elsewhere",
 	         nullptr,
 	         status("COMPLETED", C, 2462),
@@ -454,6 +466,7 @@ TEST_F(RoamDriver, TheLineOfEachRoam)
 				acting.push_back(command);
 		EXPECT_EQ(acting, c.commands);
 		EXPECT_EQ(fake.openCount, 0);
+		EXPECT_EQ(fake.attached, 0);
 	}
 }
 
