@@ -101,8 +101,11 @@ grep -q X "$out/sender.txt" && fail "the sender marked a failed send"
 
 case $scenario in
 clean)
-	# The library's entry (SIOCADDMULTI, "static") beside the kernel's for the group it joined.
-	grep -q '^	link  01:00:5e:01:02:03 users [0-9]* static$' "$out/maddr-running.txt" ||
+	# The library's membership of the group's address is one user more than the kernel's own
+	# join gives a group, as it gives the all-hosts group 224.0.0.1 (01:00:5e:00:00:01).
+	users() { sed -n "s/^	link  $1 users \([0-9]*\)$/\1/p" "$out/maddr-running.txt"; }
+	all_hosts=$(users 01:00:5e:00:00:01) group=$(users 01:00:5e:01:02:03)
+	[ -n "$all_hosts" ] && [ -n "$group" ] && [ "$group" -eq $((all_hosts + 1)) ] ||
 		{ fail "B's interface lacks the library's entry of the group while the receiver runs:"; cat "$out/maddr-running.txt"; }
 	grep -q '01:00:5e:01:02:03\|239\.1\.2\.3' "$out/maddr-after.txt" &&
 		{ fail "B's interface keeps the group after the receiver ended:"; cat "$out/maddr-after.txt"; }
