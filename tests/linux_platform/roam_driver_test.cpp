@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,7 @@ struct Fake {
 	std::string scanBefore = THREE;
 	std::string scanAfter = THREE;
 	int age = 3;
+	bool attachFails = false;
 	std::string roamReply = "OK\n";
 	std::vector<Event> script;
 
@@ -120,6 +122,8 @@ int fakeRequest(wpa_ctrl *, const char *command, char *reply, size_t *length)
 
 int fakeAttach(wpa_ctrl *)
 {
+	if (fake.attachFails)
+		return -1;
 	fake.attached++;
 	return 0;
 }
@@ -479,6 +483,31 @@ TEST_F(RoamDriver, NoTriggerWhereItIsNoLongerAssociated)
 	int result = 0;
 	EXPECT_NE(trigger(&result).find("roamkick: no control socket"), std::string::npos);
 	EXPECT_EQ(result, RESULT_FAILED);
+}
+
+TEST_F(RoamDriver, FastTransitionOverTheDsOnlyWhereTheNetworkHasIt)
+{
+	setenv("PLATFORM_ROAM_METHOD", "ft_ds", 1);
+	fake.statusBefore = status("COMPLETED", A);
+	fake.statusAfter = status("COMPLETED", B, 2437);
+	fake.script = {{"ROAM", 50,
+	                "<3>CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:01:00 completed"}};
+	trigger();
+	EXPECT_NE(std::find(fake.commands.begin(), fake.commands.end(), "ROAM 02:00:00:00:01:00"),
+	          fake.commands.end());
+}
+
+TEST_F(RoamDriver, AMonitorThatCannotAttachIsNoControlSocket)
+{
+	fake.attachFails = true;
+	fake.statusBefore = status("COMPLETED", A);
+	int result = 0;
+	EXPECT_EQ(trigger(&result),
+	          "roamkick: no control socket /run/test-supplicant/wlan1 (Connection refused): is "
+	          "wpa_supplicant running on wlan1 with ctrl_interface=/run/test-supplicant? "
+	          "(PLATFORM_WPA_CTRL_DIR names another folder); not connected\n");
+	EXPECT_EQ(result, RESULT_FAILED);
+	EXPECT_TRUE(fake.commands.empty());
 }
 
 TEST_F(RoamDriver, AnUnknownMethodWordSaysSoAndRoams)
