@@ -157,10 +157,42 @@ void readCf(const uint8_t *, size_t, ElementFacts *f)
 	f->have |= HAVE_CF;
 }
 
-// Vendor elements repeat by nature; the first WPA and the first WMM element count, each checked
-// against its own layout.
+// The name of a name element, the first that names one; c.id's element, its OUI and mark
+// matched by the caller.
+void readName(const NameCarrier &c, const uint8_t *p, size_t len, ElementFacts *f)
+{
+	if (f->have & HAVE_AP_NAME)
+		return;
+	const size_t fieldEnd = c.nameField ? c.nameAt + c.nameField : len;
+	if (len < fieldEnd || fieldEnd <= c.nameAt)
+		return;
+	size_t n = 0;
+	while (c.nameAt + n < fieldEnd && p[c.nameAt + n] != 0 && n < AP_NAME_MAX_LEN)
+		n++;
+	if (n == 0)
+		return;
+	memcpy(f->apName, p + c.nameAt, n);
+	f->apNameLen = static_cast<uint8_t>(n);
+	f->have |= HAVE_AP_NAME;
+}
+
+void readAironet(const uint8_t *p, size_t len, ElementFacts *f)
+{
+	for (const NameCarrier &c : NAME_CARRIERS)
+		if (c.id == EID_CISCO_AIRONET)
+			readName(c, p, len, f);
+}
+
+// Vendor elements repeat by nature; the first WPA, the first WMM and the first name element
+// count, each checked against its own layout.
 void readVendor(const uint8_t *p, size_t len, ElementFacts *f)
 {
+	for (const NameCarrier &c : NAME_CARRIERS)
+		if (c.id == EID_VENDOR && len >= 3u + c.markLen && memcmp(p, c.oui, 3) == 0 &&
+		    memcmp(p + 3, c.mark, c.markLen) == 0) {
+			readName(c, p, len, f);
+			return;
+		}
 	if (len < 4 || memcmp(p, OUI_MICROSOFT, 3) != 0)
 		return;
 	if (p[3] == VENDOR_WPA && !(f->have & HAVE_WPA)) {
@@ -210,6 +242,7 @@ constexpr ElementTable makeElementTable()
 	t.kinds[EID_RSN] = {readRsn, 2, HAVE_RSN};
 	t.kinds[EID_EXT_SUPPORTED_RATES] = {readRates, 1, HAVE_RATES};
 	t.kinds[EID_EXT_CAPABILITIES] = {readExtCapabilities, 1, HAVE_EXT_CAPABILITIES};
+	t.kinds[EID_CISCO_AIRONET] = {readAironet, 1, HAVE_AP_NAME};
 	t.kinds[EID_VENDOR] = {readVendor, 3, 0};
 	return t;
 }

@@ -19,9 +19,11 @@ constexpr uint8_t EID_POWER_CONSTRAINT = 32;
 constexpr uint8_t EID_RSN = 48;
 constexpr uint8_t EID_EXT_SUPPORTED_RATES = 50;
 constexpr uint8_t EID_EXT_CAPABILITIES = 127;
+constexpr uint8_t EID_CISCO_AIRONET = 133; // Cisco's Aironet element, with the AP's name
 constexpr uint8_t EID_VENDOR = 221;
 
 constexpr uint8_t SSID_MAX_LEN = 32;
+constexpr uint8_t AP_NAME_MAX_LEN = 32; // of a name element's name; the record keeps 17 bytes
 constexpr uint8_t WMM_PARAM_LEN = 24;   // OUI, type, subtype, version, QoS info, reserved, 4 ACs
 constexpr uint8_t WMM_INFO_MIN_LEN = 7; // OUI, type, subtype, version, QoS info
 constexpr uint8_t COUNTRY_TRIPLETS_OFFSET = 3;
@@ -43,12 +45,35 @@ constexpr uint32_t HAVE_WPA = 1u << 9;
 constexpr uint32_t HAVE_WMM = 1u << 10;
 constexpr uint32_t HAVE_WMM_PARAMS = 1u << 11;
 constexpr uint32_t HAVE_EXT_CAPABILITIES = 1u << 12;
+constexpr uint32_t HAVE_AP_NAME = 1u << 13;
+
+// Elements in which access points announce their own name, as their makers send them: the
+// element, for a vendor element its OUI and the bytes after it that mark the name, where the name
+// starts in the element's body and its field's length (0: to the element's end). The name ends
+// at the field's end or its first zero byte; an empty one is no name.
+struct NameCarrier {
+	uint8_t id;
+	uint8_t oui[3];
+	uint8_t mark[2];
+	uint8_t markLen;
+	uint8_t nameAt;
+	uint8_t nameField;
+};
+constexpr NameCarrier NAME_CARRIERS[] = {
+        // Cisco: 10 bytes, then the name in a 16-byte field padded with zero bytes, then the
+        // client count and 3 more bytes.
+        {EID_CISCO_AIRONET, {}, {}, 0, 10, 16},
+        // Aruba: OUI 00-0b-86, type 1, subtype 3 (AP name), one byte, then the name.
+        {EID_VENDOR, {0x00, 0x0b, 0x86}, {1, 3}, 2, 6, 0},
+};
 
 // What the elements say, in the records' own encodings (platform/survey_records.h).
 struct ElementFacts {
 	uint32_t have;
 	uint8_t ssid[SSID_MAX_LEN];
 	uint8_t ssidLen;
+	uint8_t apName[AP_NAME_MAX_LEN]; // from a name element (NAME_CARRIERS)
+	uint8_t apNameLen;
 	uint16_t basicRateMap;
 	uint16_t optionalRateMap;
 	uint8_t dtimPeriod;

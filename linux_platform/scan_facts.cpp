@@ -1,6 +1,7 @@
 // What one scan result says about its access point, in the records' encodings.
 #include "linux_platform/scan_facts.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -20,16 +21,43 @@ int8_t dbm(const ScanEntry &entry)
 	return static_cast<int8_t>(value < -128 ? -128 : value > 127 ? 127 : value);
 }
 
-// The network name as the record's access point name: cut to the field, never inside a UTF-8
-// sequence.
-void copyName(const uint8_t *ssid, unsigned len, char *name)
+// A name cut to room bytes, never inside a UTF-8 sequence; its length.
+unsigned copyName(const uint8_t *text, unsigned len, unsigned room, char *name)
 {
-	unsigned cut = len < SS_AP_NAME_LEN - 1 ? len : SS_AP_NAME_LEN - 1;
+	unsigned cut = len < room ? len : room;
 	if (cut < len)
-		while (cut > 0 && (ssid[cut] & 0xc0) == 0x80)
+		while (cut > 0 && (text[cut] & 0xc0) == 0x80)
 			cut--;
 	for (unsigned i = 0; i < cut; i++)
-		name[i] = static_cast<char>(ssid[i]);
+		name[i] = static_cast<char>(text[i]);
+	return cut;
+}
+
+bool hidden(const uint8_t *ssid, unsigned len)
+{
+	for (unsigned i = 0; i < len; i++)
+		if (ssid[i] != 0)
+			return false;
+	return true;
+}
+
+// The access point's own name where an element gives it; else the network name cut short and
+// the last two bytes of the BSSID, which tell the access points of one network apart in the
+// 17 bytes of the record: "LabNet 01:00", "hidden 09:00".
+void nameRecord(const ElementFacts &e, const uint8_t *bssid, char *name)
+{
+	constexpr unsigned ROOM = SS_AP_NAME_LEN - 1;
+	if (e.have & HAVE_AP_NAME) {
+		copyName(e.apName, e.apNameLen, ROOM, name);
+		return;
+	}
+	constexpr char HIDDEN[] = "hidden";
+	constexpr unsigned SUFFIX_LEN = sizeof(" hh:hh") - 1;
+	const unsigned len = hidden(e.ssid, e.ssidLen)
+	                             ? copyName(reinterpret_cast<const uint8_t *>(HIDDEN),
+	                                        sizeof(HIDDEN) - 1, ROOM - SUFFIX_LEN, name)
+	                             : copyName(e.ssid, e.ssidLen, ROOM - SUFFIX_LEN, name);
+	snprintf(name + len, SUFFIX_LEN + 1, " %02x:%02x", bssid[4], bssid[5]);
 }
 
 } // namespace
@@ -105,7 +133,7 @@ void scanFacts(const ScanEntry &entry, BssFacts *facts)
 	r.security = e.rsnSecurity | (e.wpaSecurity & ~static_cast<uint32_t>(SS_SEC_MCAST_MASK));
 	if (!(e.rsnSecurity & SS_SEC_MCAST_MASK))
 		r.security |= e.wpaSecurity & SS_SEC_MCAST_MASK;
-	copyName(e.ssid, e.ssidLen, r.apName);
+	nameRecord(e, entry.bssid, r.apName);
 
 	facts->signal = dbm(entry);
 	facts->capability = entry.capability;

@@ -16,10 +16,11 @@ lab_run "$out" "$here/survey/survey.sh" --bin "$build/surveyrep/surveyrep" \
 # One listing block as Part of the console listing prints it, for an access point of LabNet:
 # WPA2-PSK with CCMP, country DE, the BSS load of bss_load_test=12:80:20, hostapd's default
 # WMM parameters with U-APSD.
-# labnet_block BSSID CHANNEL SIGNAL REFERENCE FLAGS WARNINGS BEACON DTIM VOICE_AIFSN
+# labnet_block NAME BSSID CHANNEL SIGNAL REFERENCE FLAGS WARNINGS BEACON DTIM VOICE_AIFSN
 labnet_block() {
-	local bssid=$1 channel=$2 signal=$3 reference=$4 flags=$5 warnings=$6 beacon=$7 dtim=$8 vo=$9
-	echo "LabNet  $bssid  channel:$channel"
+	local name=$1 bssid=$2 channel=$3 signal=$4 reference=$5 flags=$6 warnings=$7 beacon=$8 dtim=$9
+	local vo=${10}
+	echo "$name  $bssid  channel:$channel"
 	echo "RSSI current:$signal  highest:$signal  lowest:$signal"
 	echo "Channel Utilization: 80"
 	echo "station count: 12"
@@ -65,11 +66,13 @@ labnet_block() {
 # The reference's own warnings: no proxy ARP (0x1000), basic rates below 11 Mb/s (0x100000).
 # Channel 36 against it: nothing, its 5 GHz rates not compared with 2.4 GHz ones. Channel 11:
 # beacon interval 200 and DTIM period 3 (and its Voice AIFSN, which the report marks).
+# The names: the access points' own, from Cisco's element on channel 1 and Aruba's on channel
+# 36; the others the network's with the BSSID's last two bytes.
 labnet_sweep() {
-	labnet_block 02:00:00:00:01:00 6 -30 TRUE 101000 "proxyArp lowRate" 100 2 2
-	labnet_block 02:00:00:00:03:00 36 -32 FALSE 0 "" 100 2 2
-	labnet_block 02:00:00:00:00:00 1 -34 FALSE 0 "" 100 2 2
-	labnet_block 02:00:00:00:02:00 11 -36 FALSE 3 "beaconInterval dtimPeriod" 200 3 3
+	labnet_block "LabNet 01:00" 02:00:00:00:01:00 6 -30 TRUE 101000 "proxyArp lowRate" 100 2 2
+	labnet_block Lobby-5G 02:00:00:00:03:00 36 -32 FALSE 0 "" 100 2 2
+	labnet_block AP-Hall-East 02:00:00:00:00:00 1 -34 FALSE 0 "" 100 2 2
+	labnet_block "LabNet 02:00" 02:00:00:00:02:00 11 -36 FALSE 3 "beaconInterval dtimPeriod" 200 3 3
 }
 {
 	echo "SSID = LabNet"
@@ -203,16 +206,16 @@ while IFS='|' read -r bssid lines; do
 		grep -qxF -- "$line" <<<"$block" || fail "the record of $bssid lacks the line '$line':$(printf '\n%s' "$block")"
 	done
 done <<'TABLE'
-02:00:00:00:04:00|CafeOpen  02:00:00:00:04:00  channel:1;Multicast Cipher:None;WMM Supported:FALSE;Reference AP:FALSE Warning Flags 0
-02:00:00:00:05:00|OldTkip  02:00:00:00:05:00  channel:6;Multicast Cipher:TKIP;Unicast Cipher:TKIP;AKM:WPA_PSK
-02:00:00:00:06:00|"><script>alert(1  02:00:00:00:06:00  channel:11
-02:00:00:00:07:00|\x1b[2J\x07ctl\x0aname  02:00:00:00:07:00  channel:1
-02:00:00:00:08:00|ABCDEFGHIJKLMNOPQ  02:00:00:00:08:00  channel:6
-02:00:00:00:09:00|  02:00:00:00:09:00  channel:11
-02:00:00:00:0a:00|Bad-RSN  02:00:00:00:0a:00  channel:1;Multicast Cipher:None
-02:00:00:00:0b:00|Bad-WMM  02:00:00:00:0b:00  channel:6;WMM Supported:FALSE
-02:00:00:00:0c:00|Bad-Country  02:00:00:00:0c:00  channel:11;Country DE
-02:00:00:00:0d:00|Bad-Rates  02:00:00:00:0d:00  channel:1;Basic Rates 1 2 5 11 ;Optional Rates 6 9 12 18 24 36 48 54 
+02:00:00:00:04:00|CafeOpen 04:00  02:00:00:00:04:00  channel:1;Multicast Cipher:None;WMM Supported:FALSE;Reference AP:FALSE Warning Flags 0
+02:00:00:00:05:00|OldTkip 05:00  02:00:00:00:05:00  channel:6;Multicast Cipher:TKIP;Unicast Cipher:TKIP;AKM:WPA_PSK
+02:00:00:00:06:00|"><script>a 06:00  02:00:00:00:06:00  channel:11
+02:00:00:00:07:00|\x1b[2J\x07ctl\x0ana 07:00  02:00:00:00:07:00  channel:1
+02:00:00:00:08:00|ABCDEFGHIJK 08:00  02:00:00:00:08:00  channel:6
+02:00:00:00:09:00|hidden 09:00  02:00:00:00:09:00  channel:11
+02:00:00:00:0a:00|Bad-RSN 0a:00  02:00:00:00:0a:00  channel:1;Multicast Cipher:None
+02:00:00:00:0b:00|Bad-WMM 0b:00  02:00:00:00:0b:00  channel:6;WMM Supported:FALSE
+02:00:00:00:0c:00|Bad-Country 0c:00  02:00:00:00:0c:00  channel:11;Country DE
+02:00:00:00:0d:00|Bad-Rates 0d:00  02:00:00:00:0d:00  channel:1;Basic Rates 1 2 5 11 ;Optional Rates 6 9 12 18 24 36 48 54 
 TABLE
 for bssid in 02:00:00:00:0a:00 02:00:00:00:04:00; do
 	block_of "$out/all.txt" "$bssid" | grep -q '^AKM:\|^Unicast' && fail "the record of $bssid names ciphers it does not carry"

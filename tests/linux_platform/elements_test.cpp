@@ -228,6 +228,61 @@ TEST(ElementReader, ASecondFrameAddsOnlyWhatTheFirstLacked)
 	EXPECT_EQ(f.dtimPeriod, 2);
 }
 
+// Cisco's Aironet element: 10 bytes, a 16-byte name field, the client count and 3 bytes.
+Bytes aironet(const std::string &field)
+{
+	Bytes name(16, 0);
+	memcpy(name.data(), field.data(), field.size());
+	return cat({{EID_CISCO_AIRONET, 30, 0, 0, 0x0f, 0, 0xff, 0x03, 0x59, 0, 0x1b, 0},
+	            name,
+	            {2, 0, 0, 0}});
+}
+
+// Aruba's vendor element of the AP name: OUI 00-0b-86, type 1, subtype 3, a byte, the name.
+Bytes aruba(const std::string &name, uint8_t subtype = 3)
+{
+	return cat({{EID_VENDOR, static_cast<uint8_t>(6 + name.size()), 0x00, 0x0b, 0x86, 1,
+	             subtype, 0},
+	            Bytes(name.begin(), name.end())});
+}
+
+TEST(ElementReader, TheAccessPointsOwnNameFromTheElementsThatCarryIt)
+{
+	// 25 bytes: the name field's last byte missing.
+	const Bytes full = aironet("Hall");
+	Bytes shortAironet(full.begin(), full.begin() + 27);
+	shortAironet[1] = 25;
+	struct Case {
+		const char *what;
+		Bytes ies;
+		std::string name; // empty: none
+	};
+	const Case cases[] = {
+	        {"Cisco, padded with zero bytes", cat({SSID_LABNET, aironet("AP-Hall-East")}),
+	         "AP-Hall-East"},
+	        {"Cisco, the whole field", aironet("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP"},
+	        {"Cisco, too short for its name field", shortAironet, ""},
+	        {"Cisco, an empty name", aironet(""), ""},
+	        {"Aruba", cat({WMM_PARAMS, aruba("lobby-2")}), "lobby-2"},
+	        {"Aruba, up to a zero byte", aruba(std::string("ap\0x", 4)), "ap"},
+	        {"Aruba, 32 bytes of a longer name", aruba(std::string(40, 'n')),
+	         std::string(32, 'n')},
+	        {"Aruba, another subtype", aruba("not-a-name", 4), ""},
+	        {"Aruba without a name", aruba(""), ""},
+	        {"the first name counts", cat({aruba("first"), aironet("second")}), "first"},
+	        {"a name after an empty one", cat({aironet(""), aruba("second")}), "second"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const ElementFacts f = read(c.ies);
+		EXPECT_EQ(std::string(reinterpret_cast<const char *>(f.apName), f.apNameLen),
+		          c.name);
+		EXPECT_EQ((f.have & HAVE_AP_NAME) != 0, !c.name.empty());
+	}
+	// The WMM element beside the name is read as before.
+	EXPECT_TRUE(read(cat({aruba("x"), WMM_PARAMS})).have & HAVE_WMM_PARAMS);
+}
+
 TEST(ElementReader, RatesMapOntoTheTwelveBits)
 {
 	const uint8_t known[SS_RATE_COUNT] = {2, 4, 11, 12, 18, 22, 24, 36, 48, 72, 96, 108};

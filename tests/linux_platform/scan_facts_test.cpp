@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -59,7 +60,7 @@ TEST(ScanFacts, RecordFromAScanResult)
 	          static_cast<uint32_t>(SS_FLAG_IBSS | SS_FLAG_CF_PARAMS | SS_FLAG_FREQ_HOPPING));
 	// RSN's group cipher, both elements' pairwise ciphers and AKMs.
 	EXPECT_EQ(r.security, 4u | 1u << 8 | 1u << 7 | 1u << 27 | 1u << 25);
-	EXPECT_STREQ(r.apName, "Ward");
+	EXPECT_STREQ(r.apName, "Ward 01:00");
 	EXPECT_EQ(f.ssidLen, 4);
 	EXPECT_TRUE(f.associated);
 	EXPECT_EQ(r.wmmSupported, 0u);
@@ -67,37 +68,74 @@ TEST(ScanFacts, RecordFromAScanResult)
 	EXPECT_EQ(r.notReference, 0);
 }
 
-TEST(ScanFacts, SignalIsClampedAndTheNameCutBeforeAWholeCharacter)
+TEST(ScanFacts, SignalIsClamped)
 {
+	const struct {
+		int32_t mbm;
+		int8_t signal;
+	} cases[] = {{-9900, -99}, {-15000, -128}, {20000, 127}, {-1, 0}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.mbm);
+		ScanEntry e;
+		e.hasSignal = true;
+		e.signalMbm = c.mbm;
+		BssFacts f;
+		scanFacts(e, &f);
+		EXPECT_EQ(f.signal, c.signal);
+	}
+}
+
+// The record's name: the access point's own where an element gives it, else the network's cut
+// short with the BSSID's last two bytes; cut before a whole UTF-8 character either way.
+TEST(ScanFacts, NamesThatTellTheAccessPointsApart)
+{
+	const uint8_t ownName[] = {EID_VENDOR, 12,  0x00, 0x0b, 0x86, 1,   3,
+	                           0,          'l', 'o',  'b',  'b',  'y', '2'};
 	struct Case {
 		const char *what;
 		std::string ssid;
-		int32_t mbm;
+		std::vector<uint8_t> more; // elements after the SSID
 		std::string name;
-		int8_t signal;
 	};
 	const Case cases[] = {
-	        {"32 bytes: the first 17", std::string(32, 'A'), -9900, "AAAAAAAAAAAAAAAAA", -99},
-	        {"a two-byte character across the cut", std::string(16, 'A') + "\xc3\xa9xyz",
-	         -15000, "AAAAAAAAAAAAAAAA", -128},
-	        {"a three-byte character ending at the cut", std::string(14, 'B') + "\xe2\x82\xac",
-	         20000, "BBBBBBBBBBBBBB\xe2\x82\xac", 127},
-	        {"hidden", "", 0, "", 0},
-	        {"a zero byte stays in the name", std::string("ab\0cd", 5), -1,
-	         std::string("ab\0cd", 5), 0},
+	        {"the network's name", "LabNet", {}, "LabNet 3a:0f"},
+	        {"32 bytes: the first 11", std::string(32, 'A'), {}, "AAAAAAAAAAA 3a:0f"},
+	        {"a two-byte character across the cut",
+	         std::string(10, 'A') + "\xc3\xa9xyz",
+	         {},
+	         "AAAAAAAAAA 3a:0f"},
+	        {"a three-byte character ending at the cut",
+	         std::string(8, 'B') + "\xe2\x82\xac",
+	         {},
+	         "BBBBBBBB\xe2\x82\xac 3a:0f"},
+	        {"hidden", "", {}, "hidden 3a:0f"},
+	        {"hidden as zero bytes", std::string(4, '\0'), {}, "hidden 3a:0f"},
+	        {"a zero byte stays in the name",
+	         std::string("ab\0cd", 5),
+	         {},
+	         std::string("ab\0cd 3a:0f", 11)},
+	        {"the access point's own name",
+	         "LabNet",
+	         {ownName, ownName + sizeof(ownName)},
+	         "lobby2"},
+	        {"its own name, 17 bytes of 20",
+	         "LabNet",
+	         {EID_VENDOR, 26,  0x00, 0x0b, 0x86, 1,   3,   0,   'a', 'b', 'c', 'd', 'e', 'f',
+	          'g',        'h', 'i',  'j',  'k',  'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't'},
+	         "abcdefghijklmnopq"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		ScanEntry e;
-		e.hasSignal = true;
-		e.signalMbm = c.mbm;
+		const uint8_t bssid[6] = {0x02, 0, 0, 0, 0x3a, 0x0f};
+		memcpy(e.bssid, bssid, 6);
 		e.ies = {0, static_cast<uint8_t>(c.ssid.size())};
 		e.ies.insert(e.ies.end(), c.ssid.begin(), c.ssid.end());
+		e.ies.insert(e.ies.end(), c.more.begin(), c.more.end());
 		BssFacts f;
 		scanFacts(e, &f);
 		EXPECT_EQ(std::string(f.record.apName, sizeof(f.record.apName)),
 		          c.name + std::string(sizeof(f.record.apName) - c.name.size(), '\0'));
-		EXPECT_EQ(f.signal, c.signal);
 		EXPECT_EQ(f.ssidLen, c.ssid.size());
 	}
 }
