@@ -3,6 +3,9 @@
 IP=/usr/sbin/ip
 TC=/usr/sbin/tc
 
+# progress TEXT: one line of what the scenario is doing, which lab/radiolab shows as it runs.
+progress() { echo "lab: $*"; }
+
 # uptime_s: whole seconds since the VM booted, the clock of every wait below.
 uptime_s() { cut -d. -f1 /proc/uptime; }
 
@@ -23,6 +26,7 @@ radios() {
 	modprobe mac80211_hwsim radios="$1" || return 1
 	iw reg set DE
 	within 30 [ -e "/sys/class/net/wlan$(($1 - 1))" ] || { echo "radio wlan$(($1 - 1)) did not appear"; return 1; }
+	progress "$1 hwsim radios, wlan0 to wlan$(($1 - 1))"
 }
 
 # access_points CONF...: one hostapd for every configuration given; waits until each is enabled.
@@ -33,6 +37,7 @@ access_points() {
 		ifname=$(sed -n 's/^interface=//p' "$conf")
 		within 120 ap_enabled "$ifname" || { echo "access point $ifname did not start"; return 1; }
 	done
+	progress "$# access points up (hostapd):" $(sed -n 's/^interface=//p' "$@")
 }
 ap_enabled() { hostapd_cli -p /run/hostapd -i "$1" status 2>/dev/null | grep -q '^state=ENABLED'; }
 
@@ -44,6 +49,7 @@ station() {
 	$run $IP link set "$1" up
 	$run wpa_supplicant -B -i "$1" -c "$2" -P "/run/wpa_$1.pid" -f "$OUT/wpa_$1.log" || return 1
 	within 180 associated "$1" $run || { echo "station $1 did not associate"; return 1; }
+	progress "station $1 associated ($2)"
 }
 # associated IF [COMMAND...]: IF is associated, as COMMAND (nsenter ...) runs iw.
 associated() {

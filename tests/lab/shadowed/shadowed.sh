@@ -17,6 +17,7 @@ station wlan7 station-labnet.conf || exit 1
 # NAME.status (124 where it did not end in 180 s), the report into NAME.html, then the kernel's
 # scan results into NAME.iw.
 survey() {
+	progress "survey $1: surveyrep -c $3 on $2${PLATFORM_WLAN_ALL_NETWORKS:+, every network}"
 	echo "survey $1 starts at $(cut -d' ' -f1 /proc/uptime) s"
 	PLATFORM_WLAN_INTERFACE=$2 timeout 180 surveyrep -c "$3" >"$OUT/$1.txt" 2>"$OUT/$1.err"
 	echo $? >"$OUT/$1.status"

@@ -39,6 +39,7 @@ receiver() {
 	RECEIVER=$!
 	# The sender starts once the receiver has joined: under load its start can take seconds.
 	within 60 joined || echo "the receiver did not join $GROUP in 60 s"
+	progress "receiver on wlan2 (B) joined $GROUP"
 	sleep 0.5
 }
 # sender: streamcheck -s in A, output in $OUT/sender.txt and .err; SENDER is its pid.
@@ -46,6 +47,7 @@ sender() {
 	PLATFORM_WLAN_INTERFACE=wlan1 nsenter -t "$A" -n streamcheck -s "$GROUP" "$PORT" \
 		>"$OUT/sender.txt" 2>"$OUT/sender.err" &
 	SENDER=$!
+	progress "sender on wlan1 (A) sends to $GROUP:$PORT every 20 ms"
 }
 # finish: ends the sender (which has no handler of its own), lets the last datagrams arrive, interrupts the receiver and ends the
 # capture; $OUT/air.txt is the stream's frames on the medium as tcpdump reads them.
@@ -57,4 +59,6 @@ finish() {
 	sleep 0.5
 	stop "$CAPTURE" INT
 	tcpdump -r "$OUT/air.pcap" -nn -e -v -x "udp port $PORT" >"$OUT/air.txt" 2>/dev/null
+	progress "stream ended, the receiver's status $(cat "$OUT/receiver.status"):" \
+		"$(grep -m 1 '^Total packets received' "$OUT/receiver.txt")"
 }

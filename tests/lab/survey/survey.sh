@@ -16,10 +16,13 @@ export PLATFORM_WLAN_INTERFACE=wlan14
 # survey NAME COUNT: surveyrep -c COUNT into NAME.txt, its status into NAME.status, the report
 # into NAME.html, then the kernel's scan results into NAME.iw.
 survey() {
-	echo "survey $1 starts at $(cut -d' ' -f1 /proc/uptime) s"
+	local started
+	started=$(uptime_s)
+	progress "survey $1: surveyrep -c $2 on $PLATFORM_WLAN_INTERFACE${PLATFORM_WLAN_ALL_NETWORKS:+, every network}"
 	surveyrep -c "$2" >"$OUT/$1.txt" 2>"$OUT/$1.err"
 	echo $? >"$OUT/$1.status"
-	echo "survey $1 ends at $(cut -d' ' -f1 /proc/uptime) s"
+	progress "survey $1: status $(cat "$OUT/$1.status") after $(($(uptime_s) - started)) s," \
+		"$(grep -c '  channel:' "$OUT/$1.txt") records listed"
 	iw dev wlan14 scan dump >"$OUT/$1.iw"
 	cp /var/log/sitesurvey.html "$OUT/$1.html"
 }
@@ -32,20 +35,24 @@ associate() {
 associate station.conf || exit 1
 # Only beacons carry the DTIM period, and a scan's active dwell (30 ms) rarely holds one of the
 # access point that beacons every 200 TU: passive scans of the channels of LabNet's other access
-# points until each of them is among the kernel's results (so the kernel holds their beacons,
-# which later probe responses do not replace); then an active scan of every channel for the
-# rest. The first passive scan flushes the results, since the station's own scans left probe
-# responses there; the later ones add beacons to what the earlier ones heard. After the
-# association, since the station's first scan flushes the kernel's results.
+# points until each of them is among the kernel's results, and two more (some entries come of
+# probe responses, which the radios' own scans draw, and only a later beacon adds to them), so
+# that the kernel holds their beacons, which later probe responses do not replace; then an active
+# scan of every channel for the rest. The first scan flushes the results, since the station's
+# own scans left probe responses there; the later ones add to what the earlier ones heard.
+# After the association, since the station's first scan flushes the kernel's results.
+passive_scan() { iw dev wlan14 scan freq 2412 2462 5180 duration 250 $flush passive >/dev/null; flush=; }
 beacons_heard() {
-	iw dev wlan14 scan freq 2412 2462 5180 duration 250 passive $flush >/dev/null
-	flush=
+	passive_scan
 	iw dev wlan14 scan dump >/tmp/beacons
 	grep -q '^BSS 02:00:00:00:00:00' /tmp/beacons && grep -q '^BSS 02:00:00:00:02:00' /tmp/beacons &&
 		grep -q '^BSS 02:00:00:00:03:00' /tmp/beacons
 }
 flush=flush
+progress "passive scans until the beacons of LabNet's other access points are in"
 within 240 beacons_heard || { echo "no beacons of every access point in 240 s"; exit 1; }
+passive_scan
+passive_scan
 iw dev wlan14 scan >/dev/null
 survey labnet 2
 
@@ -53,6 +60,7 @@ survey labnet 2
 # the kernel's order (the newest radio first); unnamed, the associated wlan14 is surveyed. wlan0,
 # an access point, named, is refused. The timeout: surveyed, wlan15 would wait for ever.
 $IP link set wlan15 up
+progress "the interface choice: unnamed beside an idle wlan15, then the access point's wlan0"
 (unset PLATFORM_WLAN_INTERFACE; timeout 60 surveyrep -c 0 >"$OUT/choice.txt" 2>"$OUT/choice.err"; echo $? >"$OUT/choice.status")
 PLATFORM_WLAN_INTERFACE=wlan0 surveyrep -c 0 >"$OUT/ap-mode.txt" 2>"$OUT/ap-mode.err"
 echo $? >"$OUT/ap-mode.status"
