@@ -244,7 +244,6 @@ void writeWarningTable(FILE *file, const SS_BssRecord *record)
 void writeApDetails(FILE *file, const SS_BssRecord *record)
 {
 	const SS_BssRecord *r = record;
-	const HtmlStreamLock lock(file); // some 300 calls
 	html_fprintf(file, "<table %C id=\"M%#m\" width=\"%u\">", className(CLASS_B_TABLE),
 	             r->bssid, TABLE_WIDTH);
 

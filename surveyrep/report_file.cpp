@@ -21,7 +21,7 @@ const char SURVEY_REPORT_PATH[] = "/var/log/sitesurvey.html";
 namespace
 {
 
-constexpr size_t REPORT_FILE_BUFFER = 256 * 1024;
+constexpr size_t REPORT_FILE_BUFFER = 64 * 1024;
 // Before the umask, as fopen creates files.
 constexpr mode_t NEW_REPORT_MODE = 0666;
 // Until it is written, nobody else opens the new file.
@@ -223,9 +223,9 @@ FILE *openStream(int fd)
 		return nullptr;
 	}
 	// The report runs to megabytes, and the default buffer would cost a system call every
-	// 4 KiB; a file system with large folios (ext4) also fills the page cache in pieces of
-	// each write's size, cheaper the larger. The buffer is given, since glibc ignores the size
-	// of one it allocates itself; a run writes one report at a time, so one buffer serves.
+	// 4 KiB; 64 KiB keeps the handset's memory small. The buffer is given, since glibc
+	// ignores the size of one it allocates itself; a run writes one report at a time, so one
+	// buffer serves.
 	static char buffer[REPORT_FILE_BUFFER];
 	setvbuf(file, buffer, _IOFBF, sizeof buffer);
 	return file;

@@ -17,12 +17,6 @@ void writeApLink(FILE *file, ReportClass c, const SS_BssRecord *record)
 	html_fprintf(file, "</a></th>");
 }
 
-void writeEmptyCells(FILE *file, unsigned n)
-{
-	for (unsigned k = 0; k < n; k++)
-		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
-}
-
 void writeNeighborCell(FILE *file, const SS_SurveyTable *table, const NeighborEntry *own,
                        const NeighborEntry *e)
 {
@@ -54,47 +48,29 @@ void writeNeighborHeader(FILE *file, const SS_SurveyTable *table)
 
 } // namespace
 
-// The header row, a row's label cell and each length of a run of empty cells (which a label
-// ends) repeat word for word: each is written once and copied after.
 void writeNeighborTable(FILE *file, const SS_SurveyTable *table)
 {
 	const unsigned count = reportRecordCount(table);
-	const HtmlStreamLock lock(file); // 66,000 cells
-	HtmlRepeat header;
-	HtmlRepeat label;
-	HtmlRepeat emptyRun[LABEL_PERIOD + 1];
 	html_fprintf(file, "<table %C>", className(CLASS_B_TABLE));
 	for (unsigned i = 0; i < count; i++) {
 		if (i % LABEL_PERIOD == 0)
-			header.put(file, [table](FILE *f) { writeNeighborHeader(f, table); });
+			writeNeighborHeader(file, table);
 		const SS_BssRecord *row = &table->records[i];
 		const NeighborColumns neighbors(row, count);
 		const NeighborEntry *own = findNeighbor(row, static_cast<int>(i));
-		label.forget();
 		html_fprintf(file, "<tr>");
 		size_t next = 0; // the entry of the next column that has one
-		for (unsigned j = 0; j < count;) {
+		for (unsigned j = 0; j < count; j++) {
 			if (j % LABEL_PERIOD == 0)
-				label.put(file, [row](FILE *f) {
-					writeApLink(f, CLASS_ROW_HEADING, row);
-				});
+				writeApLink(file, CLASS_ROW_HEADING, row);
 			const NeighborEntry *e =
 			        next < neighbors.columns ? neighbors.of[next] : nullptr;
 			if (e && e->apIndex == j) {
 				writeNeighborCell(file, table, own, e);
 				next++;
-				j++;
-				continue;
+			} else {
+				html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
 			}
-			// Empty up to the next label or entry.
-			unsigned end = (j / LABEL_PERIOD + 1) * LABEL_PERIOD;
-			if (end > count)
-				end = count;
-			if (e && e->apIndex < end)
-				end = e->apIndex;
-			const unsigned n = end - j;
-			emptyRun[n].put(file, [n](FILE *f) { writeEmptyCells(f, n); });
-			j = end;
 		}
 		html_fprintf(file, "</tr>");
 	}

@@ -1,8 +1,5 @@
 // The report's style sheet, with the generated lists of cells to highlight.
-#include "surveyrep/html_convert.h"
 #include "surveyrep/report_parts.h"
-
-#include <cstring>
 
 namespace
 {
@@ -37,13 +34,20 @@ constexpr unsigned AC_WARNING_GROUP_MASK = (1u << SS_AC_WARN_GROUP_BITS) - 1;
 constexpr uint32_t RATE_WARNINGS =
         1u << SS_WARN_BASIC_RATE_MAP | 1u << SS_WARN_RATE_BIT_MAP | 1u << SS_WARN_LOW_RATE;
 
-// "#I", the cell's number and ", ".
+// "#I", the cell's number and ", ": a few thousand entries in a full survey's style sheet.
 void listCell(FILE *file, const void *location, unsigned bit)
 {
-	char text[2 + PLAIN_CONVERSION_ROOM + 2] = "#I";
-	char *const end = putDecimal(text + 2, cellId(location, bit));
-	memcpy(end, ", ", 2);
-	fwrite(text, 1, static_cast<size_t>(end + 2 - text), file);
+	char text[] = "#I4294967295, ";
+	char *const end = text + sizeof text - 3;
+	char *digits = end;
+	for (uint32_t v = cellId(location, bit);; v /= 10) {
+		*--digits = static_cast<char>('0' + v % 10);
+		if (v < 10)
+			break;
+	}
+	*--digits = 'I';
+	*--digits = '#';
+	fwrite(digits, 1, static_cast<size_t>(end + 2 - digits), file);
 }
 
 bool warned(const SS_BssRecord &record, SsWarningBit bit)

@@ -1,11 +1,13 @@
 // The report of a full survey (256 access points, ten neighbour entries each) against writing its
-// bytes with one fwrite: in this process (CPU time beside wall time), and as whole processes
-// (`surveyrep -c 0` against a program that makes the same platform calls and writes the same
-// bytes at once, their CPU taken from the kernel's accounting of each child), each on a file in
-// /tmp and on /dev/shm; prints the ratios. The whole processes run against a platform library
-// that serves a ready table at no cost, and against the survey-file stand-in, whose JSON parse
-// is part of both figures. Where valgrind is installed, callgrind counts the instructions of one
-// empty neighbour cell and of the whole report.
+// bytes: in this process (CPU time beside wall time), and as whole processes (`surveyrep -c 0`
+// against a program that makes the same platform calls and writes the same bytes, their CPU
+// taken from the kernel's accounting of each child), each on a file in /tmp and on /dev/shm;
+// prints the ratios. Two ways of writing the bytes are measured beside the report: the limit,
+// 64 KiB write calls from one filled buffer into a new file, and one fwrite into the report
+// emptied in place (from a file mapping, for the whole processes), which costs more. The whole
+// processes run against a platform library that serves a ready table at no cost, and against the
+// survey-file stand-in, whose JSON parse is part of both figures. Where valgrind is installed,
+// callgrind counts the instructions of one empty neighbour cell and of the whole report.
 #include "bench/surveyrep/ready_platform.h"
 #include "surveyrep/html_format.h"
 #include "surveyrep/report_file.h"
@@ -32,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -41,12 +44,12 @@ constexpr const char *FOLDERS[] = {"/tmp", "/dev/shm"};
 constexpr char REPORT_NAME[] = "sitesurvey.html";
 constexpr int PROCESS_PAIRS = 5;
 constexpr char COUNT_CELLS[] = "--count-empty-cells";
-constexpr char COUNT_HELD_CELLS[] = "--count-held-empty-cells";
 constexpr char COUNT_REPORT[] = "--count-report";
 constexpr int COUNTED_CELLS = 100000;
 // The depth of the neighbour table's cells in the report.
 constexpr int CELL_DEPTH = 5;
 constexpr size_t REPORT_BUFFER = 64 * 1024;
+constexpr size_t WRITE_SIZE = 64 * 1024;
 
 std::string readAll(const std::string &path)
 {
@@ -208,6 +211,23 @@ void writeSameBytes(benchmark::State &state)
 	state.SetLabel(FOLDERS[state.range(0)]);
 }
 
+// The limit: a new file put at the path, written from one buffer in 64 KiB write calls.
+void writeBufferBytes(benchmark::State &state)
+{
+	const std::string path = setup->reportPath(static_cast<size_t>(state.range(0)));
+	for (auto _ : state) {
+		unlink(path.c_str());
+		const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		for (size_t at = 0; out >= 0 && at < setup->bytes.size(); at += WRITE_SIZE)
+			if (write(out, setup->bytes.data() + at,
+			          std::min(WRITE_SIZE, setup->bytes.size() - at)) < 0)
+				break;
+		close(out);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup->bytes.size()));
+	state.SetLabel(FOLDERS[state.range(0)]);
+}
+
 // The benchmark itself enters a user and mount namespace of its own, once, so that the
 // children it times are started alike: a fork and an exec each, /var/log bound to a folder.
 void enterSandbox()
@@ -284,34 +304,48 @@ std::vector<std::string> surveyrepCommand()
 	return {setup->programDir + "../../surveyrep/surveyrep", "-c", "0"};
 }
 
-std::vector<std::string> fwriteCommand(Platform platform)
+// The two ways of the program that writes the same bytes: the limit first.
+constexpr const char *BASELINES[] = {"buffer-writes", "mapped-fwrite"};
+constexpr const char *BASELINE_NAMES[] = {"64 KiB writes from one buffer (the limit)",
+                                          "one fwrite from a mapping, emptied in place"};
+
+std::vector<std::string> baselineCommand(size_t baseline, Platform platform)
 {
-	return {setup->programDir + "surveyrep_same_platform_calls", setup->bytesFiles[platform]};
+	return {setup->programDir + "surveyrep_same_platform_calls", BASELINES[baseline],
+	        setup->bytesFiles[platform]};
 }
 
-// Whole processes, surveyrep and the one-fwrite program by turns. Their wall time is mostly
-// the program's one-second wait for the network name: the figure that counts is their CPU.
+// Whole processes, surveyrep and the programs that write the same bytes by turns. Their wall
+// time is mostly the program's one-second wait for the network name: the figure that counts is
+// their CPU.
 void processPair(benchmark::State &state)
 {
 	const Platform platform = static_cast<Platform>(state.range(0));
 	const size_t folder = static_cast<size_t>(state.range(1));
 	bindVarLog(setup->folders[folder]);
-	Usage report, fwrite;
+	Usage report, baseline[2];
 	for (auto _ : state) {
 		const Usage a = runChild(surveyrepCommand(), platform);
-		const Usage b = runChild(fwriteCommand(platform), platform);
+		double wall = a.wall;
 		report.cpu += a.cpu;
 		report.wall += a.wall;
-		fwrite.cpu += b.cpu;
-		fwrite.wall += b.wall;
-		state.SetIterationTime(a.wall + b.wall);
+		for (size_t b = 0; b < 2; b++) {
+			const Usage u = runChild(baselineCommand(b, platform), platform);
+			baseline[b].cpu += u.cpu;
+			baseline[b].wall += u.wall;
+			wall += u.wall;
+		}
+		state.SetIterationTime(wall);
 	}
 	const double n = static_cast<double>(state.iterations());
 	state.counters["surveyrep_cpu_ms"] = 1e3 * report.cpu / n;
-	state.counters["fwrite_cpu_ms"] = 1e3 * fwrite.cpu / n;
 	state.counters["surveyrep_wall_ms"] = 1e3 * report.wall / n;
-	state.counters["fwrite_wall_ms"] = 1e3 * fwrite.wall / n;
-	state.counters["cpu_ratio"] = report.cpu / fwrite.cpu;
+	for (size_t b = 0; b < 2; b++) {
+		const std::string name = BASELINES[b];
+		state.counters[name + "_cpu_ms"] = 1e3 * baseline[b].cpu / n;
+		state.counters[name + "_wall_ms"] = 1e3 * baseline[b].wall / n;
+		state.counters[name + "_cpu_ratio"] = report.cpu / baseline[b].cpu;
+	}
 	state.SetLabel(std::string(PLATFORM_NAMES[platform]) + ", " + FOLDERS[folder]);
 }
 
@@ -365,14 +399,6 @@ extern "C" __attribute__((noinline)) void emptyCells(FILE *file, int n)
 		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
 }
 
-// The same calls while the report's writers hold the stream's lock over them.
-extern "C" __attribute__((noinline)) void heldEmptyCells(FILE *file, int n)
-{
-	const HtmlStreamLock lock(file);
-	for (int i = 0; i < n; i++)
-		html_fprintf(file, "<td %C>*</td>", className(CLASS_COLUMN_DATA));
-}
-
 extern "C" __attribute__((noinline)) void wholeReport(FILE *file)
 {
 	writeReportDocument(file, setup->survey.table());
@@ -387,9 +413,6 @@ int counted(const char *what)
 	if (strcmp(what, COUNT_CELLS) == 0) {
 		tag_depth = CELL_DEPTH;
 		emptyCells(file, COUNTED_CELLS);
-	} else if (strcmp(what, COUNT_HELD_CELLS) == 0) {
-		tag_depth = CELL_DEPTH;
-		heldEmptyCells(file, COUNTED_CELLS);
 	} else {
 		wholeReport(file);
 	}
@@ -430,6 +453,11 @@ double callgrindCount(const char *argv0, const char *word, const char *function)
 } // namespace
 
 BENCHMARK(writeReport)->Name("WriteReport")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeBufferBytes)
+        ->Name("WriteBufferBytes")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
 BENCHMARK(writeSameBytes)->Name("WriteSameBytes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(processPair)
         ->Name("ProcessPair")
@@ -441,8 +469,7 @@ BENCHMARK(processPair)
 int main(int argc, char **argv)
 {
 	if (argc == 2 &&
-	    (strcmp(argv[1], COUNT_CELLS) == 0 || strcmp(argv[1], COUNT_HELD_CELLS) == 0 ||
-	     strcmp(argv[1], COUNT_REPORT) == 0)) {
+	    (strcmp(argv[1], COUNT_CELLS) == 0 || strcmp(argv[1], COUNT_REPORT) == 0)) {
 		Setup shared(argv[0]);
 		setup = &shared;
 		return counted(argv[1]);
@@ -451,7 +478,6 @@ int main(int argc, char **argv)
 	Setup shared(argv[0]);
 	setup = &shared;
 	const double cells = callgrindCount(argv[0], COUNT_CELLS, "emptyCells");
-	const double heldCells = callgrindCount(argv[0], COUNT_HELD_CELLS, "heldEmptyCells");
 	const double report = callgrindCount(argv[0], COUNT_REPORT, "wholeReport");
 
 	enterSandbox();
@@ -474,37 +500,45 @@ int main(int argc, char **argv)
 			v.push_back(f.counters.at(counter));
 		return v;
 	};
-	for (const char *folder : FOLDERS) {
-		std::vector<double> wall, cpu;
-		const auto &formatted = reporter.figures[std::string("WriteReport/") + folder];
-		const auto &bytes = reporter.figures[std::string("WriteSameBytes/") + folder];
-		for (size_t i = 0; i < formatted.size() && i < bytes.size(); i++) {
-			wall.push_back(formatted[i].wall / bytes[i].wall);
-			cpu.push_back(formatted[i].cpu / bytes[i].cpu);
+	const std::pair<const char *, const char *> inProcess[] = {
+	        {"WriteBufferBytes", "64 KiB writes from one buffer (the limit)"},
+	        {"WriteSameBytes", "one fwrite, emptied in place"}};
+	for (const char *folder : FOLDERS)
+		for (const auto &limit : inProcess) {
+			std::vector<double> wall, cpu;
+			const auto &formatted =
+			        reporter.figures[std::string("WriteReport/") + folder];
+			const auto &bytes =
+			        reporter.figures[std::string(limit.first) + "/" + folder];
+			for (size_t i = 0; i < formatted.size() && i < bytes.size(); i++) {
+				wall.push_back(formatted[i].wall / bytes[i].wall);
+				cpu.push_back(formatted[i].cpu / bytes[i].cpu);
+			}
+			if (!cpu.empty())
+				printf("%s: report in this process / %s: wall %s, CPU %s\n", folder,
+				       limit.second, range(wall, 2).c_str(), range(cpu, 2).c_str());
 		}
-		if (!cpu.empty())
-			printf("%s: report in this process / one fwrite: wall %s, CPU %s\n", folder,
-			       range(wall, 2).c_str(), range(cpu, 2).c_str());
-	}
 	for (int p = READY; p <= JSON_STANDIN; p++)
-		for (const char *folder : FOLDERS) {
-			const std::string key =
-			        std::string("ProcessPair/") + PLATFORM_NAMES[p] + ", " + folder;
-			if (reporter.figures[key].empty())
-				continue;
-			printf("%s, %s: surveyrep -c 0 / one fwrite, process CPU: %s (%s / %s ms; "
-			       "wall %s / %s ms)\n",
-			       PLATFORM_NAMES[p], folder,
-			       range(values(key, "cpu_ratio"), 2).c_str(),
-			       range(values(key, "surveyrep_cpu_ms"), 1).c_str(),
-			       range(values(key, "fwrite_cpu_ms"), 1).c_str(),
-			       range(values(key, "surveyrep_wall_ms"), 0).c_str(),
-			       range(values(key, "fwrite_wall_ms"), 0).c_str());
-		}
+		for (const char *folder : FOLDERS)
+			for (size_t b = 0; b < 2; b++) {
+				const std::string key = std::string("ProcessPair/") +
+				                        PLATFORM_NAMES[p] + ", " + folder;
+				if (reporter.figures[key].empty())
+					continue;
+				const std::string name = BASELINES[b];
+				printf("%s, %s: surveyrep -c 0 / %s, process CPU: %s (%s / %s ms; "
+				       "wall %s / %s ms)\n",
+				       PLATFORM_NAMES[p], folder, BASELINE_NAMES[b],
+				       range(values(key, (name + "_cpu_ratio").c_str()), 2).c_str(),
+				       range(values(key, "surveyrep_cpu_ms"), 1).c_str(),
+				       range(values(key, (name + "_cpu_ms").c_str()), 1).c_str(),
+				       range(values(key, "surveyrep_wall_ms"), 0).c_str(),
+				       range(values(key, (name + "_wall_ms").c_str()), 0).c_str());
+			}
 	if (cells > 0)
-		printf("callgrind: <td %%C>*</td> %.0f instructions a call (%.0f under a lock held "
-		       "over the calls); the whole report %.1f million\n",
-		       cells / COUNTED_CELLS, heldCells / COUNTED_CELLS, report / 1e6);
+		printf("callgrind: <td %%C>*</td> %.0f instructions a call; the whole report %.1f "
+		       "million\n",
+		       cells / COUNTED_CELLS, report / 1e6);
 	else
 		printf("callgrind: not counted (no valgrind)\n");
 	benchmark::Shutdown();

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The reference formats come from the case tables.
@@ -340,101 +339,7 @@ TEST_F(HtmlFormat, FailedWrites)
 	}
 }
 
-// A lock held over many calls: the calls in it write as before, another thread waits for the
-// stream until the last lock ends, and a lock on a second stream leaves the first one held.
-TEST_F(HtmlFormat, StreamLockHeldOverCalls)
-{
-	RefusingStream other;
-	const auto lockedElsewhere = [](FILE *stream) {
-		bool locked = false;
-		std::thread([&] {
-			locked = ftrylockfile(stream) != 0;
-			if (!locked)
-				funlockfile(stream);
-		}).join();
-		return locked;
-	};
-	{
-		const HtmlStreamLock lock(sink.stream());
-		EXPECT_EQ(11, html_fprintf(sink.stream(), "<td %C>*</td>", "a"));
-		{
-			const HtmlStreamLock inner(other.stream());
-			EXPECT_EQ(3, html_fprintf(other.stream(), "<b>"));
-		}
-		EXPECT_FALSE(lockedElsewhere(other.stream()));
-		EXPECT_EQ(11, html_fprintf(sink.stream(), "<td %C>*</td>", "a"));
-		EXPECT_TRUE(lockedElsewhere(sink.stream()));
-	}
-	EXPECT_FALSE(lockedElsewhere(sink.stream()));
-	EXPECT_EQ("\n  <td class=\"a\">*</td>\n    <td class=\"a\">*</td>", sink.text());
-	EXPECT_EQ("\n  <b>", other.text());
-}
-
-// Kept markup is copied where the filter stands as it stood when the markup was kept, and leaves
-// it where the calls left it; elsewhere the calls write, and once forgotten it is kept anew. The
-// cell's number tells a copy from a call.
-TEST_F(HtmlFormat, RepeatCopiesWhereTheFilterStandsAlike)
-{
-	int calls = 0;
-	const auto cell = [&calls](FILE *f) {
-		calls++;
-		html_fprintf(f, "<td %C>%d</td>", "c", calls);
-	};
-	HtmlRepeat repeat;
-	repeat.put(sink.stream(), cell);
-	repeat.put(sink.stream(), cell);
-	format("<tr>");
-	repeat.put(sink.stream(), cell);
-	format("</tr>");
-	repeat.put(sink.stream(), cell);
-	repeat.forget();
-	repeat.put(sink.stream(), cell);
-	repeat.put(sink.stream(), cell);
-	EXPECT_EQ(3, calls);
-	EXPECT_EQ("\n  <td class=\"c\">1</td>\n  <td class=\"c\">1</td>"
-	          "\n  <tr>\n    <td class=\"c\">2</td></tr>\n  <td class=\"c\">1</td>"
-	          "\n  <td class=\"c\">3</td>\n  <td class=\"c\">3</td>",
-	          sink.text());
-
-	RefusingStream again;
-	HtmlRepeat shorter;
-	shorter.put(again.stream(), [](FILE *f) { html_fprintf(f, "abcdef"); });
-	shorter.forget();
-	const auto two = [](FILE *f) { html_fprintf(f, "xy"); };
-	shorter.put(again.stream(), two);
-	shorter.put(again.stream(), two);
-	EXPECT_EQ("abcdefxyxy", again.text()) << "nothing of the markup kept before is copied";
-
-	HtmlRepeat open;
-	const auto row = [](FILE *f) { html_fprintf(f, "<tr>"); };
-	open.put(sink.stream(), row);
-	format("</tr>");
-	open.put(sink.stream(), row);
-	EXPECT_EQ(1, tag_depth);
-	EXPECT_EQ(TEXT, tag_state);
-}
-
-// A copy longer than the stream's buffer goes out whole; one that the stream refuses shows in
-// its error flag.
-TEST_F(HtmlFormat, RepeatCopiesPastTheBuffer)
-{
-	const std::string text(100, 'a');
-	const std::string once = "\n  <p>" + text + "</p>";
-	const auto paragraph = [&text](FILE *f) { html_fprintf(f, "<p>%s</p>", text.c_str()); };
-	for (size_t accepted : {SIZE_MAX, once.size() + 40}) {
-		SCOPED_TRACE(accepted);
-		SetUp();
-		RefusingStream buffered(accepted, 16);
-		HtmlRepeat repeat;
-		repeat.put(buffered.stream(), paragraph);
-		repeat.put(buffered.stream(), paragraph);
-		EXPECT_EQ((once + once).substr(0, accepted), buffered.text());
-		EXPECT_EQ(accepted != SIZE_MAX, ferror(buffered.stream()) != 0);
-	}
-}
-
-// The filter's work on a format's text is kept by where the text lies; a format rewritten in
-// place, or met again in another state, is filtered afresh.
+// A format rewritten in place, or met again in another state, writes its new text from there.
 TEST_F(HtmlFormat, FormatRewrittenInPlace)
 {
 	char text[16] = "<p>ab%d";
@@ -449,8 +354,7 @@ TEST_F(HtmlFormat, FormatRewrittenInPlace)
 	EXPECT_EQ(1, tag_depth);
 }
 
-// More distinct formats than the formatter keeps the filtered text of: the rest are filtered
-// each time, with the same result.
+// Thousands of distinct formats, each met twice, write what each says.
 TEST_F(HtmlFormat, MoreFormatsThanAreKept)
 {
 	std::vector<std::string> formats;

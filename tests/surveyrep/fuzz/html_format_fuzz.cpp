@@ -16,10 +16,11 @@
 // that the input gives and then refuses every write, unbuffered, and the model says where each
 // call must stop: at the first refused character that the filter watches; or it takes all, in
 // one of the stream kinds of STREAM_KINDS (line-buffered or fully, in glibc's buffer or the
-// caller's), and the bytes of all the calls must be the model's. A byte 4 starts a call with a
-// format of the program's image (LITERAL_CALLS, chosen by the next byte; the byte after it
-// chooses a second text), whose literal runs take a path of their own: it must write what the
-// same format copied to the heap writes on an unbuffered stream from the same filter state.
+// caller's), and the bytes of all the calls must be the model's. A byte 4 starts a call with
+// one of the report's formats and some of the filter's corners, of several directives each
+// (REPORT_CALLS, chosen by the next byte; the byte after it chooses a second text): it must
+// write what the same call writes from the same filter state on an unbuffered stream, whose
+// bytes all go through putc_unlocked.
 #include "surveyrep/html_format.h"
 #include "tests/support/markup_filter.h"
 #include "tests/support/refusing_stream.h"
@@ -49,7 +50,7 @@ constexpr int MAC_LEN = 6;
 constexpr uint8_t SELECT_PUTTEXT = 1;
 constexpr uint8_t SELECT_PUTC = 2;
 constexpr uint8_t SELECT_INDENT = 3;
-constexpr uint8_t SELECT_LITERAL = 4;
+constexpr uint8_t SELECT_REPORT_CALL = 4;
 // The kinds of a stream that takes all bytes; glibc sizes its own buffer (0) as it likes.
 constexpr StreamKind STREAM_KINDS[] = {
         {_IONBF, 0},   {_IOLBF, 0}, {_IOLBF, 1}, {_IOLBF, 7},
@@ -530,14 +531,13 @@ void indentCall(Run &r, int level)
 	r.check([level] { return "html_indent(" + std::to_string(level) + ")"; }, 0, 0);
 }
 
-// A call of html_fprintf with format, which is one of the program's image or its copy, and
-// arguments from the input.
-struct LiteralCall {
+// A call of html_fprintf with format and arguments from the input.
+struct ReportCall {
 	const char *format;
 	int (*call)(FILE *f, const char *format, const Run &r, const char *other);
 };
 
-const LiteralCall LITERAL_CALLS[] = {
+const ReportCall REPORT_CALLS[] = {
         {"<td %C>*</td>", [](FILE *f, const char *format, const Run &r,
                              const char *) { return html_fprintf(f, format, r.text); }},
         {"<td %C %I>%u%% %d/%d</td>",
@@ -599,24 +599,23 @@ const LiteralCall LITERAL_CALLS[] = {
         {"p>%q/", [](FILE *f, const char *format, const Run &r,
                      const char *) { return html_fprintf(f, format, r.text); }},
 };
-constexpr size_t LITERAL_COUNT = sizeof(LITERAL_CALLS) / sizeof(LITERAL_CALLS[0]);
+constexpr size_t REPORT_CALL_COUNT = sizeof(REPORT_CALLS) / sizeof(REPORT_CALLS[0]);
 
-// What the call writes from where the filter stands must be what its format copied to the heap
-// writes from there on an unbuffered stream that takes all.
-void literalCall(Run &r, const LiteralCall &c, const char *other)
+// What the call writes from where the filter stands must be what it writes from there on an
+// unbuffered stream that takes all.
+void reportCall(Run &r, const ReportCall &c, const char *other)
 {
 	const TagState state = tag_state;
 	const int depth = tag_depth;
 	RefusingStream reference;
-	const std::string copy = c.format;
-	const int expected = c.call(reference.stream(), copy.c_str(), r, other);
+	const int expected = c.call(reference.stream(), c.format, r, other);
 	const std::string &bytes = reference.text();
 	const TagState endState = tag_state;
 	const int endDepth = tag_depth;
 	tag_state = state;
 	tag_depth = depth;
 	const int result = c.call(r.stream, c.format, r, other);
-	const auto describe = [&] { return "html_fprintf(\"" + copy + "\") from the image"; };
+	const auto describe = [&] { return "html_fprintf(\"" + std::string(c.format) + "\")"; };
 	if (bytes.size() > r.model.capacity - r.model.taken) {
 		// Refused within the call: at least what the stream took is the reference's.
 		const std::string &taken = r.sink.text();
@@ -634,7 +633,8 @@ void literalCall(Run &r, const LiteralCall &c, const char *other)
 
 bool isSelector(uint8_t b)
 {
-	return b == SELECT_PUTTEXT || b == SELECT_PUTC || b == SELECT_INDENT || b == SELECT_LITERAL;
+	return b == SELECT_PUTTEXT || b == SELECT_PUTC || b == SELECT_INDENT ||
+	       b == SELECT_REPORT_CALL;
 }
 
 } // namespace
@@ -701,11 +701,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				break;
 			const int level = static_cast<int8_t>(*p++);
 			indentCall(r, level < BIG_LEVEL ? level : level * LEVEL_SCALE);
-		} else if (selector == SELECT_LITERAL) {
+		} else if (selector == SELECT_REPORT_CALL) {
 			if (end - p < 2)
 				break;
-			const LiteralCall &c = LITERAL_CALLS[*p++ % LITERAL_COUNT];
-			literalCall(r, c, TEXTS[*p++ % TEXT_COUNT]);
+			const ReportCall &c = REPORT_CALLS[*p++ % REPORT_CALL_COUNT];
+			reportCall(r, c, TEXTS[*p++ % TEXT_COUNT]);
 		} else if (selector != 0) {
 			const uint8_t *format = p - 1;
 			while (p < end && *p != 0 && !isSelector(*p))
