@@ -44,6 +44,15 @@ void reportFileError(const char *path, const char *text)
 	fprintf(stderr, "surveyrep: %s: %s\n", path, text);
 }
 
+// A failure with the system's text; where permission lacks, also what to do.
+void reportFailure(const char *path, int error)
+{
+	fprintf(stderr, "surveyrep: %s: %s%s\n", path, strerror(error),
+	        error == EACCES || error == EPERM
+	                ? " (it needs write permission on its folder: run it as root)"
+	                : "");
+}
+
 // The new file is ".NAME.xxxxxx" beside NAME: the prefix, then SUFFIX_LEN letters.
 struct TemporaryName {
 	char text[NAME_MAX + 1];
@@ -331,7 +340,7 @@ int fallBackInPlace(const Target &target, const SS_SurveyTable *table, int error
 	removeTemporary(target, fd, temporary);
 	if (written == 0)
 		return 0;
-	reportFileError(target.path, strerror(written > 0 ? written : error));
+	reportFailure(target.path, written > 0 ? written : error);
 	return -1;
 }
 
@@ -340,7 +349,7 @@ int fallBackInPlace(const Target &target, const SS_SurveyTable *table, int error
 int giveUp(const Target &target, int error, int fd = -1, const char *temporary = nullptr)
 {
 	removeTemporary(target, fd, temporary);
-	reportFileError(target.path, strerror(error));
+	reportFailure(target.path, error);
 	if (target.exists)
 		writeInPlace(target, nullptr, -1);
 	return -1;
@@ -384,7 +393,7 @@ int replaceReport(Target *target, const SS_SurveyTable *table)
 	// stream's close.
 	close(fd);
 	if (error != 0) {
-		reportFileError(target->path, strerror(error));
+		reportFailure(target->path, error);
 		return -1;
 	}
 	return 0;
@@ -403,14 +412,14 @@ int writeReportFile(const char *path, const SS_SurveyTable *table)
 	char folder[PATH_MAX];
 	const size_t folderLen = !slash ? 0 : slash == path ? 1 : static_cast<size_t>(slash - path);
 	if (folderLen >= sizeof folder) {
-		reportFileError(path, strerror(ENAMETOOLONG));
+		reportFailure(path, ENAMETOOLONG);
 		return -1;
 	}
 	memcpy(folder, folderLen ? path : ".", folderLen ? folderLen : 1);
 	folder[folderLen ? folderLen : 1] = '\0';
 	const int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (dirFd < 0) {
-		reportFileError(path, strerror(errno));
+		reportFailure(path, errno);
 		return -1;
 	}
 	Target target{dirFd, path, name, {}, false};

@@ -274,7 +274,10 @@ TEST_F(ReportFile, WhereNoNewFileCanTakeItsPlaceTheReportIsWrittenInPlace)
 	ASSERT_EQ(0, chmod(dir.c_str(), 0555));
 	run = writeWithout();
 	EXPECT_EQ(0, run.status);
-	EXPECT_EQ("surveyrep: " + path.string() + ": Permission denied\n", run.err);
+	EXPECT_EQ("surveyrep: " + path.string() +
+	                  ": Permission denied (it needs write permission on its folder: run it as "
+	                  "root)\n",
+	          run.err);
 	EXPECT_TRUE(entries().empty());
 	ASSERT_EQ(0, chmod(dir.c_str(), 0755));
 }
