@@ -6,7 +6,9 @@
 #include "linux_platform/trace.h"
 #include "platform/site_survey.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,38 @@ namespace
 constexpr char EVERY_NETWORK_VARIABLE[] = "PLATFORM_WLAN_ALL_NETWORKS";
 constexpr int START_ALREADY_RUNNING = -EBUSY;
 constexpr int NOT_RUNNING = -1;
+
+// A signal that ends the process while a sweep's scan runs would leave the kernel scanning, and
+// the next survey finding the interface busy: the signals that end a process by default (Ctrl-C
+// among them) abort that scan first, then end it as they would have. A signal that the program
+// handles or ignores is left as it is.
+Nl80211Abort endingAbort;
+std::atomic<bool> scanRuns{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+void abortAndEnd(int signal)
+{
+	if (scanRuns.load())
+		nl80211SendAbort(endingAbort);
+	// SA_RESETHAND: the default action, once the handler returns.
+	raise(signal);
+}
+
+void abortScanOnEndingSignals(Nl80211 *nl, unsigned ifindex)
+{
+	if (endingAbort.fd >= 0 || nl80211PrepareAbort(nl, ifindex, &endingAbort) != 0)
+		return;
+	for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+		struct sigaction now = {};
+		if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+			continue;
+		struct sigaction ending = {};
+		ending.sa_handler = abortAndEnd;
+		ending.sa_flags = SA_RESETHAND;
+		sigemptyset(&ending.sa_mask);
+		sigaction(signal, &ending, nullptr);
+	}
+}
 
 class Nl80211Source : public ScanSource
 {
@@ -38,13 +72,21 @@ public:
 			channels_.clear();
 			started = nl80211TriggerScan(nl_, ifindex_, channels_, ssid, ssidLen);
 		}
+		scanRuns = started == 0;
 		return started;
 	}
 	int wait(int stopFd, int timeoutMs) override
 	{
-		return nl80211WaitScan(nl_, ifindex_, stopFd, timeoutMs);
+		const int waited = nl80211WaitScan(nl_, ifindex_, stopFd, timeoutMs);
+		// A scan that outlasts the wait runs on.
+		scanRuns = waited == -ETIMEDOUT;
+		return waited;
 	}
-	void abort() override { nl80211AbortScan(nl_, ifindex_); }
+	void abort() override
+	{
+		nl80211AbortScan(nl_, ifindex_);
+		scanRuns = false;
+	}
 	int dump(std::vector<ScanEntry> *out) override
 	{
 		return nl80211GetScan(nl_, ifindex_, out);
@@ -101,6 +143,7 @@ extern "C" int SS_Start(void)
 	settings.ifname = choice.chosen.name;
 	const char *every = getenv(EVERY_NETWORK_VARIABLE);
 	settings.everyNetwork = every && *every && strcmp(every, "0") != 0;
+	abortScanOnEndingSignals(nl, choice.chosen.ifindex);
 	Survey *s = new Survey(nl, choice.chosen, settings);
 	const int started = s->thread.start();
 	if (started < 0) {

@@ -7,6 +7,8 @@
 #include <netlink/genl/genl.h>
 #include <netlink/msg.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -354,6 +356,41 @@ int nl80211AbortScan(Nl80211 *nl, unsigned ifindex)
 {
 	nl_msg *msg = request(nl, NL80211_CMD_ABORT_SCAN, 0, ifindex);
 	return msg ? exchange(nl, msg, nullptr, nullptr) : -ENOMEM;
+}
+
+int nl80211PrepareAbort(Nl80211 *nl, unsigned ifindex, Nl80211Abort *out)
+{
+	nl_msg *msg = request(nl, NL80211_CMD_ABORT_SCAN, 0, ifindex);
+	if (!msg)
+		return -ENOMEM;
+	nlmsghdr *header = nlmsg_hdr(msg);
+	// What nl_send_auto would add: a request, without an acknowledgement to read.
+	header->nlmsg_flags |= NLM_F_REQUEST;
+	const uint32_t length = header->nlmsg_len;
+	if (length > sizeof(out->bytes)) {
+		nlmsg_free(msg);
+		return -EMSGSIZE;
+	}
+	memcpy(out->bytes, header, length);
+	nlmsg_free(msg);
+	const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_GENERIC);
+	sockaddr_nl kernel{};
+	kernel.nl_family = AF_NETLINK;
+	if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&kernel), sizeof(kernel)) != 0) {
+		const int error = errno;
+		if (fd >= 0)
+			close(fd);
+		return -error;
+	}
+	out->fd = fd;
+	out->length = length;
+	return 0;
+}
+
+void nl80211SendAbort(const Nl80211Abort &abort)
+{
+	if (abort.fd >= 0)
+		send(abort.fd, abort.bytes, abort.length, MSG_DONTWAIT);
 }
 
 int nl80211WaitScan(Nl80211 *nl, unsigned ifindex, int stopFd, int timeoutMs)

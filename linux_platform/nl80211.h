@@ -42,6 +42,17 @@ int nl80211WaitScan(Nl80211 *handle, unsigned ifindex, int stopFd, int timeoutMs
 // Aborts the scan running on ifindex (NL80211_CMD_ABORT_SCAN).
 int nl80211AbortScan(Nl80211 *handle, unsigned ifindex);
 
+// The same abort from a signal handler, where libnl may not run: a netlink socket of its own and
+// the request's bytes made ready by nl80211PrepareAbort (0, or -errno), sent by nl80211SendAbort
+// with one send(2), which is async-signal-safe.
+struct Nl80211Abort {
+	int fd = -1;
+	uint32_t length = 0;
+	uint8_t bytes[64];
+};
+int nl80211PrepareAbort(Nl80211 *handle, unsigned ifindex, Nl80211Abort *out);
+void nl80211SendAbort(const Nl80211Abort &abort);
+
 // The clock of the scan results' last-seen times (CLOCK_BOOTTIME), in ns.
 uint64_t nl80211BootNs();
 

@@ -120,6 +120,11 @@ echo "libhalyx: wlan0 is in AP mode, not station mode: name a station interface 
 same "surveyrep on the access point's wlan0 (ap-mode.err)" "$out/ap-mode.err.expected" "$out/ap-mode.err"
 [ "$(cat "$out/ap-mode.status")" = 1 ] || fail "surveyrep on wlan0 ended with $(cat "$out/ap-mode.status")"
 
+# A survey ended by SIGTERM in its scan: ended by the signal, the scan aborted, so that iw's scan
+# starts within 3 s.
+[ "$(cat "$out/interrupted.status")" = 143 ] || fail "surveyrep ended by SIGTERM with status $(cat "$out/interrupted.status")"
+[ "$(cat "$out/after-interrupt.status")" = 0 ] || fail "the interface was busy for 3 s after surveyrep ended by SIGTERM"
+
 for run in labnet all hostile; do
 	[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"
 	# The library's notes on standard error are fine; a sanitizer's report or a crash is not.

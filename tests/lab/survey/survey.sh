@@ -66,5 +66,19 @@ PLATFORM_WLAN_INTERFACE=wlan0 surveyrep -c 0 >"$OUT/ap-mode.txt" 2>"$OUT/ap-mode
 echo $? >"$OUT/ap-mode.status"
 iw dev >"$OUT/choice.iw"
 $IP link set wlan15 down
+
+# A survey ended by a signal within its first sweep's scan (which takes seconds here) aborts that
+# scan: the next scan starts at once, not when the kernel's would have ended. SIGTERM stands for
+# Ctrl-C, since a background process of this shell ignores SIGINT.
+progress "surveyrep ended by SIGTERM within its first sweep's scan, then a scan of iw's"
+surveyrep -c 1 >/dev/null 2>"$OUT/interrupted.err" &
+interrupted=$!
+sleep 2
+kill -TERM $interrupted
+wait $interrupted
+echo $? >"$OUT/interrupted.status"
+scan_starts() { iw dev wlan14 scan >/dev/null 2>&1; }
+within 3 scan_starts
+echo $? >"$OUT/after-interrupt.status"
 PLATFORM_WLAN_ALL_NETWORKS=1 survey all 1
 associate station-hostile.conf && survey hostile 1
