@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 // Appends format's line and a line end, cut at 254 bytes, in one write to variable's file.
-void appendTraceLine(const char *variable, const char *format, va_list args);
+void appendTraceLine(const char *variable, const char *format, va_list args)
+        __attribute__((format(printf, 2, 0)));
 
 #endif
