@@ -112,9 +112,11 @@ SurveySettings fast(FILE *messages)
 	return s;
 }
 
+// Bounded by time, with room for a loaded two-core machine.
 bool waitFor(const std::function<bool()> &condition)
 {
-	for (int i = 0; i < 5000 && !condition(); i++)
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (!condition() && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	return condition();
 }
