@@ -271,12 +271,6 @@ struct Target {
 	bool exists;
 };
 
-// Where no new file can take the old report's place, the report is written into the old one
-// where it stands, if it still is the file that was checked, under a lock of its own so that
-// runs at once write it in turn; it is emptied where the report cannot be written, so that an
-// older one cannot pass for this run's. The report is the new file's, whole, where there is one
-// (whole, else -1), else the table's. Returns 0, or the error of the write; where the old
-// report cannot be opened or is not the file that was checked, -1 and nothing is written.
 // Copies the whole report from the new file; returns 0 or the error of a read.
 int copyReport(int from, FILE *to)
 {
@@ -291,6 +285,12 @@ int copyReport(int from, FILE *to)
 	return 0;
 }
 
+// Where no new file can take the old report's place, the report is written into the old one
+// where it stands, if it still is the file that was checked, under a lock of its own so that
+// runs at once write it in turn; it is emptied where the report cannot be written, so that an
+// older one cannot pass for this run's. The report is the new file's, whole, where there is one
+// (whole, else -1), else the table's. Returns 0, or the error of the write; where the old
+// report cannot be opened or is not the file that was checked, -1 and nothing is written.
 int writeInPlace(const Target &target, const SS_SurveyTable *table, int whole)
 {
 	const int fd = openat(target.dirFd, target.name,
