@@ -24,6 +24,19 @@ finish() {
 	exit 0
 }
 
+# surveys_clean RUN...: each surveyrep run RUN in the VM's output ended with status 0, and its
+# standard error holds no sanitizer's report and no crash (the library's notes are fine).
+surveys_clean() {
+	local run
+	for run in "$@"; do
+		[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"
+		if grep -qE 'Sanitizer|runtime error|Segmentation|Aborted' "$out/$run.err"; then
+			fail "the run $run reported:"
+			cat "$out/$run.err"
+		fi
+	done
+}
+
 # lab_run OUT SCRIPT RADIOLAB_ARGS...: the scenario in the VM, its output in OUT (made afresh);
 # skips the test (77) where the machine cannot run the lab, fails where the VM does.
 lab_run() {

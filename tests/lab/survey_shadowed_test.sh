@@ -14,13 +14,7 @@ out=$2
 lab_run "$out" "$here/shadowed/shadowed.sh" --timeout 840 --bin "$build/surveyrep/surveyrep" \
 	--lib "$build/linux_platform/libhalyx.so" --lib "$build/linux_platform/libmoriba.so"
 
-for run in hidden spoofed all; do
-	[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"
-	if grep -qE 'Sanitizer|runtime error|Segmentation|Aborted' "$out/$run.err"; then
-		fail "the run $run reported:"
-		cat "$out/$run.err"
-	fi
-done
+surveys_clean hidden spoofed all
 
 # last_listing FILE: the network's name, then the records of the last display as
 # "BSSID channel:N reference".

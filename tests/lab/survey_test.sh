@@ -125,14 +125,7 @@ same "surveyrep on the access point's wlan0 (ap-mode.err)" "$out/ap-mode.err.exp
 [ "$(cat "$out/interrupted.status")" = 143 ] || fail "surveyrep ended by SIGTERM with status $(cat "$out/interrupted.status")"
 [ "$(cat "$out/after-interrupt.status")" = 0 ] || fail "the interface was busy for 3 s after surveyrep ended by SIGTERM"
 
-for run in labnet all hostile; do
-	[ "$(cat "$out/$run.status")" = 0 ] || fail "surveyrep ended with status $(cat "$out/$run.status") in the run $run"
-	# The library's notes on standard error are fine; a sanitizer's report or a crash is not.
-	if grep -qE 'Sanitizer|runtime error|Segmentation|Aborted' "$out/$run.err"; then
-		fail "the run $run reported:"
-		cat "$out/$run.err"
-	fi
-done
+surveys_clean labnet all hostile
 
 # The listing against iw's reading of the kernel's scan results right after the run: per access
 # point the channel, signal, beacon interval, country, BSS load, rates and WMM parameters, as
